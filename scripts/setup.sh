@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need.
+# Only what is missing is installed; the package lists are refreshed once, when needed.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config git
+  qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libhidapi-dev libudev-dev libssl-dev
+  libgtest-dev googletest
+  binutils
+)
+if [ "${WITH_DISPLAY:-0}" = 1 ]; then
+  # A virtual display and a mouse for driving the real window.
+  packages+=(xvfb xdotool x11-utils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]} (run this script as root to install them)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
