@@ -1,0 +1,284 @@
+#include "crypto/XAes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <openssl/evp.h>
+
+namespace servo {
+namespace {
+
+// "The key length can only be 16, 24 or 32", in Simplified Chinese (UTF-8).
+constexpr const char* kKeyLenText = "\xE5\xAF\x86\xE9\x92\xA5\xE9\x95\xBF\xE5\xBA\xA6\xE5\x8F\xAA"
+                                    "\xE8\x83\xBD\xE4\xB8\xBA\x31\x36\xEF\xBC\x8C\x32\x34\xEF\xBC"
+                                    "\x8C\x33\x32";
+
+bool validKeyLen(long len) {
+    return len == 16 || len == 24 || len == 32;
+}
+
+const EVP_CIPHER* ecbCipher(unsigned keyLen) {
+    switch (keyLen) {
+    case 16:
+        return EVP_aes_128_ecb();
+    case 24:
+        return EVP_aes_192_ecb();
+    case 32:
+        return EVP_aes_256_ecb();
+    default:
+        return nullptr;
+    }
+}
+
+const EVP_CIPHER* cbcCipher(unsigned keyLen) {
+    switch (keyLen) {
+    case 16:
+        return EVP_aes_128_cbc();
+    case 24:
+        return EVP_aes_192_cbc();
+    case 32:
+        return EVP_aes_256_cbc();
+    default:
+        return nullptr;
+    }
+}
+
+int makeKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& cx, std::uint32_t direction) {
+    cx.evp.reset();
+    cx.n_rnd = 0;
+    cx.n_blk = kAesBlock;
+    const EVP_CIPHER* cipher = ecbCipher(keyLen);
+    if (!cipher) return 0;
+    cx.evp.reset(EVP_CIPHER_CTX_new());
+    if (!cx.evp) return 0;
+    const int enc = direction == aes_ctx::kEncrypt ? 1 : 0;
+    if (EVP_CipherInit_ex(cx.evp.get(), cipher, nullptr, key, nullptr, enc) != 1 ||
+        EVP_CIPHER_CTX_set_padding(cx.evp.get(), 0) != 1) {
+        cx.evp.reset();
+        return 0;
+    }
+    cx.n_rnd = keyLen / 4 + 6;
+    cx.n_blk = kAesBlock | direction;
+    return 1;
+}
+
+int runBlock(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx,
+             std::uint32_t direction) {
+    if (!(cx.n_blk & direction) || cx.n_rnd == 0 || !cx.evp) return 0;
+    std::uint8_t tmp[kAesBlock];
+    int outLen = 0;
+    if (EVP_CipherUpdate(cx.evp.get(), tmp, &outLen, in, kAesBlock) != 1 ||
+        outLen != static_cast<int>(kAesBlock))
+        return 0;
+    std::memcpy(out, tmp, kAesBlock);
+    return 1;
+}
+
+bool runCbc(const std::uint8_t* src, std::size_t len, std::uint8_t* dst, const std::uint8_t* key,
+            unsigned keyLen, const std::uint8_t* iv, int enc) {
+    if (len == 0 || len % kAesBlock != 0) return false;
+    const EVP_CIPHER* cipher = cbcCipher(keyLen);
+    if (!cipher) return false;
+    std::unique_ptr<EVP_CIPHER_CTX, aes_ctx::EvpFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, enc) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+        return false;
+    // EVP takes int lengths; the chain carries over from one update to the next.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (std::size_t done = 0; done < len;) {
+        const std::size_t n = std::min(kChunk, len - done);
+        int outLen = 0;
+        if (EVP_CipherUpdate(ctx.get(), dst + done, &outLen, src + done, static_cast<int>(n)) !=
+                1 ||
+            outLen != static_cast<int>(n))
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes f and reports whether everything buffered reached the file.
+bool closeChecked(FilePtr& f) {
+    return std::fclose(f.release()) == 0;
+}
+
+void xorBlock(std::uint8_t* dst, const std::uint8_t* src) {
+    for (std::size_t i = 0; i < kAesBlock; ++i)
+        dst[i] ^= src[i];
+}
+
+// Writes the header block and the CBC body of src (n bytes) into dst.
+bool encryptStream(std::FILE* src, std::FILE* dst, long n, const aes_ctx& cx) {
+    std::uint8_t block[kAesBlock];
+    const auto len = static_cast<std::uint32_t>(n);
+    for (int i = 0; i < 4; ++i)
+        block[i] = static_cast<std::uint8_t>(len >> (8 * i));
+    std::fill(block + 4, block + kAesBlock, HeaderMarkerByte);
+    if (!TXAes::aes_enc_blk(block, block, cx)) return false;
+    if (std::fwrite(block, 1, kAesBlock, dst) != kAesBlock) return false;
+
+    std::uint8_t chain[kAesBlock];
+    std::memcpy(chain, FileBodyIV.data(), kAesBlock);
+    for (long remaining = n; remaining > 0;) {
+        const std::size_t want = std::min<long>(remaining, kAesBlock);
+        std::memset(block, 0, kAesBlock);
+        if (std::fread(block, 1, want, src) != want) return false;
+        xorBlock(block, chain);
+        if (!TXAes::aes_enc_blk(block, chain, cx)) return false;
+        if (std::fwrite(chain, 1, kAesBlock, dst) != kAesBlock) return false;
+        remaining -= static_cast<long>(want);
+    }
+    return true;
+}
+
+} // namespace
+
+void aes_ctx::EvpFree::operator()(evp_cipher_ctx_st* ctx) const {
+    EVP_CIPHER_CTX_free(ctx);
+}
+
+void TXAes::SetKeyLen(int len) {
+    if (validKeyLen(len)) {
+        keyLen_ = len;
+        return;
+    }
+    if (notices_) notices_->showError("Error", kKeyLenText);
+}
+
+int TXAes::aes_enc_key(const std::uint8_t* key, unsigned keyLen, aes_ctx& cx) {
+    return makeKey(key, keyLen, cx, aes_ctx::kEncrypt);
+}
+
+int TXAes::aes_dec_key(const std::uint8_t* key, unsigned keyLen, aes_ctx& cx) {
+    return makeKey(key, keyLen, cx, aes_ctx::kDecrypt);
+}
+
+int TXAes::aes_enc_blk(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx) {
+    return runBlock(in, out, cx, aes_ctx::kEncrypt);
+}
+
+int TXAes::aes_dec_blk(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx) {
+    return runBlock(in, out, cx, aes_ctx::kDecrypt);
+}
+
+bool TXAes::AESEncBlk(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* key) const {
+    aes_ctx cx;
+    return aes_enc_key(key, keyLen_, cx) && aes_enc_blk(in, out, cx);
+}
+
+bool TXAes::AESDecBlk(const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* key) const {
+    aes_ctx cx;
+    return aes_dec_key(key, keyLen_, cx) && aes_dec_blk(in, out, cx);
+}
+
+bool TXAes::AESEncBuf(const std::uint8_t* src, std::size_t len, std::uint8_t* dst,
+                      const std::uint8_t* key, const std::uint8_t* iv) const {
+    return runCbc(src, len, dst, key, keyLen_, iv, 1);
+}
+
+bool TXAes::AESDecBuf(const std::uint8_t* src, std::size_t len, std::uint8_t* dst,
+                      const std::uint8_t* key, const std::uint8_t* iv) const {
+    return runCbc(src, len, dst, key, keyLen_, iv, 0);
+}
+
+bool TXAes::AESEncFile(const char* srcPath, const char* dstPath, const std::uint8_t* key) const {
+    // The source is only read, so a read-only source can be packed.
+    FilePtr src(std::fopen(srcPath, "rb"));
+    if (!src) return false;
+    // Remember whether dst is ours to remove if the write goes wrong.
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(dstPath, ec));
+    FilePtr dst(std::fopen(dstPath, "wb"));
+    if (!dst) return false;
+
+    aes_ctx cx;
+    const long n = GetFileSize(src.get());
+    bool ok = n >= 0 && n <= INT32_MAX && aes_enc_key(key, keyLen_, cx) &&
+              encryptStream(src.get(), dst.get(), n, cx);
+    ok = closeChecked(dst) && ok;
+    if (!ok && !existed) std::remove(dstPath);
+    return ok;
+}
+
+int TXAes::AESDecFile(const char* srcPath, const char* dstPath, const std::uint8_t* key) const {
+    FilePtr src(std::fopen(srcPath, "rb"));
+    if (!src) return kDecCannotOpen;
+    FilePtr dst(std::fopen(dstPath, "wb"));
+    if (!dst) return kDecCannotOpen;
+
+    aes_ctx cx;
+    if (!aes_dec_key(key, keyLen_, cx)) return kDecCannotOpen;
+
+    std::uint8_t block[kAesBlock];
+    // A source shorter than the header cannot pass the header check.
+    if (std::fread(block, 1, kAesBlock, src.get()) != kAesBlock || !aes_dec_blk(block, block, cx))
+        return kDecBadHeader;
+    // Only bytes 4 and 5 of the marker are tested.
+    if (block[4] != HeaderMarkerByte || block[5] != HeaderMarkerByte) return kDecBadHeader;
+
+    const auto n = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
+        static_cast<std::uint32_t>(block[2]) << 16 | static_cast<std::uint32_t>(block[3]) << 24);
+    const long total = GetFileSize(src.get());
+    if (n < 0 || total < n || total % static_cast<long>(kAesBlock) != 0) return kDecBadSize;
+
+    std::uint8_t chain[kAesBlock];
+    std::uint8_t kept[kAesBlock];
+    std::memcpy(chain, FileBodyIV.data(), kAesBlock);
+    for (long remaining = n; remaining > 0;) {
+        if (std::fread(block, 1, kAesBlock, src.get()) != kAesBlock) return kDecShort;
+        std::memcpy(kept, block, kAesBlock);
+        if (!aes_dec_blk(block, block, cx)) return kDecShort;
+        xorBlock(block, chain);
+        std::memcpy(chain, kept, kAesBlock);
+        const std::size_t part = std::min<long>(remaining, kAesBlock);
+        std::fwrite(block, 1, part, dst.get());
+        remaining -= static_cast<long>(part);
+    }
+    return kDecOk;
+}
+
+long TXAes::GetFileSize(std::FILE* f) {
+    const long pos = std::ftell(f);
+    if (pos < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long len = std::ftell(f);
+    std::fseek(f, pos, SEEK_SET);
+    return len;
+}
+
+char* TXAes::HexToStr(const std::uint8_t* bytes, char* text, int count) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    int i = 0;
+    for (; i < count; ++i) {
+        text[2 * i] = kDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    text[2 * std::max(count, 0)] = '\0';
+    return text;
+}
+
+bool TXAes::StrToHex(const char* text, int textLen, std::uint8_t* bytes, int count) {
+    if (count < 0 || textLen < 0 || textLen > 2 * count) return false;
+    std::string work(static_cast<std::size_t>(2 * count - textLen), '0');
+    work.append(text, static_cast<std::size_t>(textLen));
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (char c : work)
+        if (digit(c) < 0) return false;
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(digit(work[2 * i]) * 16 + digit(work[2 * i + 1]));
+    return true;
+}
+
+} // namespace servo
