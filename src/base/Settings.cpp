@@ -14,8 +14,10 @@ namespace {
 
 std::string trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -109,9 +111,8 @@ std::optional<std::uint8_t> Settings::byte(const std::string& section,
     return static_cast<std::uint8_t>(n);
 }
 
-std::optional<std::vector<std::uint8_t>> Settings::bytes(const std::string& section,
-                                                         const std::string& key,
-                                                         std::size_t count) const {
+std::optional<std::vector<std::uint8_t>>
+Settings::bytes(const std::string& section, const std::string& key, std::size_t count) const {
     auto v = value(section, key);
     if (!v) return std::nullopt;
     std::vector<std::uint8_t> out;

@@ -32,9 +32,8 @@ public:
     std::optional<std::uint8_t> byte(const std::string& section, const std::string& key) const;
     // Bytes written as hexadecimal digit pairs (blanks allowed between pairs); empty when
     // absent, malformed, or not exactly `count` bytes long (count 0 takes any length).
-    std::optional<std::vector<std::uint8_t>> bytes(const std::string& section,
-                                                   const std::string& key,
-                                                   std::size_t count = 0) const;
+    std::optional<std::vector<std::uint8_t>>
+    bytes(const std::string& section, const std::string& key, std::size_t count = 0) const;
 
 private:
     std::map<std::string, std::string> values_; // "section/key" -> value

@@ -1,0 +1,55 @@
+// The Qt side of the core's ports: the message pane over two text boxes, the poll timer,
+// the system clock and the error notice.
+#pragma once
+
+#include "base/Ports.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QPlainTextEdit;
+
+namespace servo::app {
+
+// The visible, editable pane and its hidden mirror receive the same lines.
+class QtMessagePane : public MessagePane {
+public:
+    QtMessagePane(QPlainTextEdit* visible, QPlainTextEdit* mirror)
+        : visible_(visible), mirror_(mirror) {}
+    void appendLine(const std::string& line) override;
+    void clear() override;
+    void clearVisible() override;
+    std::string visibleText() const override;
+
+    // Told of every appended line (the scenario runner's trace).
+    std::function<void(const std::string&)> onAppend;
+
+private:
+    QPlainTextEdit* visible_;
+    QPlainTextEdit* mirror_;
+};
+
+class QtPollTimer : public PollTimer {
+public:
+    QtPollTimer(int intervalMs, std::function<void()> tick);
+    void setEnabled(bool on) override;
+    bool isEnabled() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+// Real pauses. Blocking is intended: the protocol paces the adapter this way.
+class SystemClock : public Clock {
+public:
+    void pause(int ms) override;
+};
+
+class QtNotice : public NoticePort {
+public:
+    void showError(const std::string& caption, const std::string& text) override;
+};
+
+} // namespace servo::app

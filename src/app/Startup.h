@@ -1,0 +1,16 @@
+// Program start shared by the real program and the simulated-adapter demo.
+#pragma once
+
+#include "base/Ports.h"
+
+#include <functional>
+
+namespace servo::app {
+
+// Builds the main window on `hid`, shows it and runs the event loop until it closes.
+// `afterStart` runs once the event loop runs (devices already present arrive then).
+// Exceptions that escape are shown in an error box.
+int runProgram(int& argc, char** argv, const std::function<HidController&()>& makeHid, Clock& clock,
+               const std::function<void()>& afterStart);
+
+} // namespace servo::app

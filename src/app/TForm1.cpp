@@ -1,0 +1,286 @@
+#include "app/TForm1.h"
+
+#include "app/QtPorts.h"
+#include "app/Skin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QUrl>
+#include <QWindow>
+
+namespace servo::app {
+namespace {
+
+struct CornerButton {
+    const char* key;
+    const char* name;
+    const char* text;
+    const char* twin; // hidden picture twin carrying the same handler, or nullptr
+};
+
+// In the order the row is laid out.
+constexpr CornerButton kCornerButtons[] = {
+    {"read", "vgcrnrbtnCornerButton1", "Read", "imgRead"},
+    {"write", "vgcrnrbtnCornerButton2", "Write", "img5"},
+    {"open", "vgcrnrbtnCornerButton3", "Open", "imgOpen"},
+    {"save", "vgcrnrbtnCornerButton4", "Save", "imgSave"},
+    {"upf", "vgcrnrbtnCornerButton5", "UPF", "imgUPF"},
+    {"default", "vgcrnrbtnCornerButton9", "Default", nullptr},
+    {"exit", "vgcrnrbtnCornerButton6", "Exit", "imgEXIT"},
+};
+
+struct PageDef {
+    const char* name;
+    const char* caption;
+};
+constexpr PageDef kPages[] = {
+    {"cxtbsht1", "AAS"}, {"cxtbsht2", "ANS"}, {"cxtbsht3", "9806"}, {"cxtbsht4", "UPL"}};
+
+} // namespace
+
+TForm1::TForm1(Form1Ports ports, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint), ports_(std::move(ports)) {
+    setObjectName("TForm1");
+    setWindowTitle(QStringLiteral("Program Software"));
+    buildWindow();
+    pane_ = std::make_unique<QtMessagePane>(vghdmHudMemo1_, cxm1_);
+    if (ports_.timer) {
+        timer_ = ports_.timer;
+    } else {
+        ownTimer_ = std::make_unique<QtPollTimer>(kPollIntervalMs, [this] {
+            if (programmer_) programmer_->tmr1Timer();
+        });
+        timer_ = ownTimer_.get();
+    }
+    programmer_ =
+        std::make_unique<Programmer>(ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock});
+    programmer_->shell().onChanged = [this] { showModel(); };
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (!destroyed_) programmer_->FormDestroy();
+    programmer_->shell().onChanged = nullptr;
+}
+
+void TForm1::buildWindow() {
+    setStyleSheet(styleSheet());
+    setAutoFillBackground(true);
+
+    cxpgcntrl2_ = new QStackedWidget(this);
+    cxpgcntrl2_->setObjectName("cxpgcntrl2");
+    cxpgcntrl2_->setGeometry(0, 0, kWidth, kHeight);
+    auto* cxtbsht5 = new QWidget;
+    cxtbsht5->setObjectName("cxtbsht5");
+    cxpgcntrl2_->addWidget(cxtbsht5);
+
+    img1_ = new Picture(Picture::Kind::Banner, "img1", cxtbsht5, QStringLiteral("SERVO PRO"));
+    img1_->setGeometry(0, 0, kWidth, 222);
+    connect(img1_, &Picture::pressed, this, [this] { img1MouseDown(); });
+
+    // The scene over the banner: the row of corner buttons and the message pane. Presses on
+    // its empty parts drag the window, as the banner does.
+    vgscn1_ = new QWidget(img1_);
+    vgscn1_->setObjectName("vgscn1");
+    vgscn1_->setGeometry(0, 0, kWidth, 222);
+    vgscn1_->installEventFilter(this);
+
+    auto* rzpnl1 = new QWidget(cxtbsht5);
+    rzpnl1->setObjectName("rzpnl1");
+    rzpnl1->setAttribute(Qt::WA_StyledBackground, true);
+    rzpnl1->setGeometry(0, 222, kWidth, 467);
+
+    for (const auto& b : kCornerButtons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.text), vgscn1_);
+        button->setObjectName(b.name);
+        button->setProperty("corner", true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->resize(104, 30);
+        const QString key = QString::fromLatin1(b.key);
+        connect(button, &QPushButton::clicked, this, [this, key] {
+            click(key, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        });
+        corner_[key] = button;
+        if (b.twin) {
+            // Never shown; kept so that every control of the form exists by its name.
+            auto* twin = new QWidget(rzpnl1);
+            twin->setObjectName(b.twin);
+            twin->hide();
+        }
+    }
+    corner_["read"]->move(213, 7);
+
+    vghdmHudMemo1_ = new QPlainTextEdit(vgscn1_);
+    vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
+    vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
+    vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cxm1_ = new QPlainTextEdit(cxtbsht5);
+    cxm1_->setObjectName("cxm1");
+    cxm1_->hide();
+    QPalette memoPalette = cxm1_->palette();
+    memoPalette.setColor(QPalette::Base, fromBgr(0x272525));
+    cxm1_->setPalette(memoPalette);
+
+    cxpgcntrl1_ = new QStackedWidget(rzpnl1);
+    cxpgcntrl1_->setObjectName("cxpgcntrl1");
+    cxpgcntrl1_->setGeometry(0, 0, kWidth, 467);
+    for (const auto& pg : kPages) {
+        auto* page = new QWidget;
+        page->setObjectName(pg.name);
+        page->setAccessibleName(QString::fromLatin1(pg.caption));
+        cxpgcntrl1_->addWidget(page);
+    }
+    auto identityLabel = [this](QWidget* page, const char* name, int y) {
+        auto* l = new QLabel(page);
+        l->setObjectName(name);
+        l->setProperty("identity", true);
+        l->setGeometry(24, y, 340, 24);
+        identity_[name] = l;
+    };
+    QWidget* aas = cxpgcntrl1_->widget(0);
+    QWidget* upl = cxpgcntrl1_->widget(3);
+    identityLabel(aas, "cxlblServoName", 12);
+    identityLabel(aas, "cxlblManuf", 38);
+    identityLabel(aas, "cxlblFirm", 64);
+    identityLabel(upl, "cxlbl5", 12);
+    identityLabel(upl, "cxlbl6", 38);
+    identityLabel(upl, "cxlbl7", 64);
+
+    auto* img8 = new Picture(Picture::Kind::Link, "img8", aas, QStringLiteral("Follow us"));
+    img8->setGeometry(390, 0, 161, 41);
+    connect(img8, &Picture::clicked, this, [this] { img8Click(); });
+
+    img2_ = new Picture(Picture::Kind::Bar, "img2", cxtbsht5);
+    img2_->setGeometry(0, kHeight - 31, kWidth, 31);
+    connect(img2_, &Picture::pressed, this, [this] { img1MouseDown(); });
+
+    imgConn_ = new Picture(Picture::Kind::Connected, "imgConn", cxtbsht5);
+    imgConn_->setGeometry(16, 692, 25, 25);
+    imgConn_->setToolTip(QStringLiteral("Adapter connected"));
+    imgNoConn_ = new Picture(Picture::Kind::NotConnected, "imgNoConn", cxtbsht5);
+    imgNoConn_->setGeometry(40, 692, 25, 25);
+    imgNoConn_->setToolTip(QStringLiteral("No adapter"));
+
+    auto* img7 = new Picture(Picture::Kind::Link, "img7", cxtbsht5, QStringLiteral("Web site"));
+    img7->setGeometry(780, kHeight - 49, 200, 49);
+    connect(img7, &Picture::clicked, this, [this] { img7Click(); });
+    auto* image1 = new Picture(Picture::Kind::Link, "Image1", cxtbsht5, QStringLiteral("Support"));
+    image1->setGeometry(300, kHeight - 68, 145, 68);
+    connect(image1, &Picture::clicked, this, [this] { Image1Click(); });
+}
+
+void TForm1::FormCreate() {
+    move(200, 200);
+    programmer_->FormCreate();
+    // The row of corner buttons, from "Read" where it stands.
+    QPushButton* read = corner_["read"];
+    QPushButton* previous = read;
+    for (const auto& b : kCornerButtons) {
+        QPushButton* button = corner_[QString::fromLatin1(b.key)];
+        if (button == read) continue;
+        button->move(previous->x() + read->width() + 1, read->y());
+        previous = button;
+    }
+    setFixedSize(kWidth, kHeight);
+    showModel();
+}
+
+void TForm1::showModel() {
+    const ShellModel& shell = programmer_->shell();
+    for (auto& [name, label] : identity_)
+        label->setText(QString::fromStdString(shell.label(name)));
+    imgConn_->setVisible(shell.connected());
+    imgNoConn_->setVisible(!shell.connected());
+    imgConn_->move(shell.connLeft(), imgConn_->y());
+    imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
+    if (auto* page = cxpgcntrl1_->findChild<QWidget*>(QString::fromStdString(shell.page())))
+        cxpgcntrl1_->setCurrentWidget(page);
+}
+
+bool TForm1::click(const QString& button, bool shift) {
+    auto it = corner_.find(button);
+    if (it == corner_.end()) return false;
+    QPushButton* b = it->second;
+    if (!b->isEnabled() || !b->isVisibleTo(this)) return true;
+    if (button == "read")
+        imgReadClick(shift);
+    else if (button == "write")
+        img5Click(shift);
+    else if (button == "open")
+        imgOpenClick(shift);
+    else if (button == "save")
+        imgSaveClick(shift);
+    else if (button == "upf")
+        imgUPFClick(shift);
+    else if (button == "default")
+        vgcrnrbtnCornerButton9Click(shift);
+    else if (button == "exit")
+        imgExitClick();
+    return true;
+}
+
+void TForm1::typeIntoPane(const QString& text) {
+    QTextCursor c = vghdmHudMemo1_->textCursor();
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+    vghdmHudMemo1_->setTextCursor(c);
+}
+
+// The operations behind these buttons are not in the program yet.
+void TForm1::imgReadClick(bool) {}
+void TForm1::img5Click(bool) {}
+void TForm1::imgOpenClick(bool) {}
+void TForm1::imgSaveClick(bool) {}
+void TForm1::imgUPFClick(bool) {}
+void TForm1::vgcrnrbtnCornerButton9Click(bool) {}
+
+void TForm1::imgExitClick() {
+    close();
+}
+
+void TForm1::img1MouseDown() {
+    if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void TForm1::openLink(const char* key) {
+    const QString url = QString::fromStdString(ports_.settings.text("links", key));
+    if (url.isEmpty()) return;
+    if (ports_.openUrl)
+        ports_.openUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl(url)); // a failure is ignored
+}
+
+void TForm1::img7Click() {
+    openLink("site");
+}
+void TForm1::Image1Click() {
+    openLink("site2");
+}
+void TForm1::img8Click() {
+    openLink("social");
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (!destroyed_) {
+        programmer_->FormDestroy();
+        destroyed_ = true;
+    }
+    e->accept();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == vgscn1_ && event->type() == QEvent::MouseButtonPress) {
+        img1MouseDown();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace servo::app

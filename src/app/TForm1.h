@@ -1,0 +1,101 @@
+// The main window: banner with the corner buttons and the message pane, the parameter
+// panel with its hidden-tab pages, the bottom bar with the connection indicator and links.
+// It draws the core's models and turns clicks, ticks and device events into calls of the
+// core's handlers.
+#pragma once
+
+#include "base/Ports.h"
+#include "base/Settings.h"
+#include "core/Programmer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace servo::app {
+
+class Picture;
+class QtMessagePane;
+class QtPollTimer;
+
+struct Form1Ports {
+    HidController& hid;
+    Clock& clock;
+    PollTimer* timer = nullptr; // empty: the window's own 300 ms timer
+    Settings settings;
+    // Opens a web address; empty: the desktop's browser.
+    std::function<void(const QString&)> openUrl;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 995, kHeight = 720;
+    static constexpr int kPollIntervalMs = 300;
+
+    explicit TForm1(Form1Ports ports, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Programmer& programmer() { return *programmer_; }
+    QtMessagePane& pane() { return *pane_; }
+    PollTimer& timer() { return *timer_; }
+
+    // A click on a corner button by name ("read", "write", "open", "save", "upf",
+    // "default", "exit"), as a user's hand: a disabled or hidden button ignores it.
+    // False when the name is unknown.
+    bool click(const QString& button, bool shift);
+    // The user types text at the end of the visible pane.
+    void typeIntoPane(const QString& text);
+
+    // Handlers.
+    void imgReadClick(bool shift);
+    void img5Click(bool shift);
+    void imgOpenClick(bool shift);
+    void imgSaveClick(bool shift);
+    void imgUPFClick(bool shift);
+    void vgcrnrbtnCornerButton9Click(bool shift);
+    void imgExitClick();
+    void img1MouseDown();
+    void img7Click();
+    void Image1Click();
+    void img8Click();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildWindow();
+    void showModel();
+    void openLink(const char* key);
+
+    Form1Ports ports_;
+    std::unique_ptr<QtPollTimer> ownTimer_;
+    PollTimer* timer_ = nullptr;
+    std::unique_ptr<QtMessagePane> pane_;
+    std::unique_ptr<Programmer> programmer_;
+    bool destroyed_ = false;
+
+    QStackedWidget* cxpgcntrl2_ = nullptr;
+    QStackedWidget* cxpgcntrl1_ = nullptr;
+    QWidget* vgscn1_ = nullptr;
+    QPlainTextEdit* vghdmHudMemo1_ = nullptr;
+    QPlainTextEdit* cxm1_ = nullptr;
+    Picture* img1_ = nullptr;
+    Picture* img2_ = nullptr;
+    Picture* imgConn_ = nullptr;
+    Picture* imgNoConn_ = nullptr;
+    std::map<QString, QPushButton*> corner_; // "read" ... "exit"
+    std::map<std::string, QLabel*> identity_;
+};
+
+} // namespace servo::app

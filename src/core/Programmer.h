@@ -1,0 +1,54 @@
+// The program's behaviour behind the main window: the device flags, the shell model, block
+// transfers and the adapter attachment, wired to the ports chosen at construction. The
+// window turns clicks, ticks and device events into calls of these handlers.
+#pragma once
+
+#include "base/Ports.h"
+#include "base/ShellModel.h"
+#include "link/Attachment.h"
+#include "link/BlockTransfer.h"
+#include "link/LinkState.h"
+
+#include <string>
+
+namespace servo {
+
+constexpr const char* kVersionLine = "V2.0.0";
+
+struct ProgrammerPorts {
+    HidController& hid;
+    MessagePane& pane;
+    PollTimer& timer;
+    Clock& clock;
+};
+
+class Programmer {
+public:
+    explicit Programmer(ProgrammerPorts ports);
+    ~Programmer();
+    Programmer(const Programmer&) = delete;
+    Programmer& operator=(const Programmer&) = delete;
+
+    // The start of the main window: indicator, pane, labels, version line, query toggle.
+    void FormCreate();
+    // Releases the held adapter.
+    void FormDestroy() { attachment_.FormDestroy(); }
+    void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
+    // One tick of the poll timer.
+    void tmr1Timer();
+
+    LinkState& link() { return link_; }
+    ShellModel& shell() { return shell_; }
+    BlockLink& blocks() { return blocks_; }
+    AdapterAttachment& attachment() { return attachment_; }
+    PollTimer& timer() { return ports_.timer; }
+
+private:
+    ProgrammerPorts ports_;
+    LinkState link_;
+    ShellModel shell_;
+    BlockLink blocks_;
+    AdapterAttachment attachment_;
+};
+
+} // namespace servo

@@ -1,0 +1,37 @@
+// Taking hold of the adapter when it arrives, first contact, announcement, and letting go
+// when it is unplugged.
+#pragma once
+
+#include "base/Ports.h"
+#include "base/ShellModel.h"
+#include "link/BlockTransfer.h"
+#include "link/LinkState.h"
+
+namespace servo {
+
+constexpr std::uint16_t kAdapterVendor = 0x0471;
+constexpr std::uint16_t kAdapterProduct = 0x13AA;
+
+class AdapterAttachment {
+public:
+    AdapterAttachment(LinkState& link, HidController& hid, BlockLink& blocks, MessagePane& pane,
+                      PollTimer& timer, ShellModel& shell)
+        : link_(link), hid_(hid), blocks_(blocks), pane_(pane), timer_(timer), shell_(shell) {}
+
+    void jv1Arrival(const HidDeviceInfo& device);
+    void jv1DeviceUnplug();
+    void FormDestroy();
+    void AttachAdapter();
+    bool InitAdapter();
+    void ResetServoInfo();
+
+private:
+    LinkState& link_;
+    HidController& hid_;
+    BlockLink& blocks_;
+    MessagePane& pane_;
+    PollTimer& timer_;
+    ShellModel& shell_;
+};
+
+} // namespace servo

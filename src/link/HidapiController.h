@@ -1,0 +1,49 @@
+// The real HID controller: hidapi for enumeration, opening and reports; a libudev monitor
+// for arrival and removal of hidraw nodes, or enumeration polling where udev is missing.
+// The window's event loop calls processMonitor() when monitorFd() is readable, or
+// pollForChanges() every second when monitorFd() is -1.
+#pragma once
+
+#include "base/Ports.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+struct udev;
+struct udev_monitor;
+
+namespace servo {
+
+class HidapiController : public HidController {
+public:
+    explicit HidapiController(Clock& clock);
+    ~HidapiController() override;
+    HidapiController(const HidapiController&) = delete;
+    HidapiController& operator=(const HidapiController&) = delete;
+
+    void setEvents(Events events) override { events_ = std::move(events); }
+    std::unique_ptr<HidDevice> checkOut(std::uint16_t vendor, std::uint16_t product) override;
+
+    // Raises an arrival for every device present now; call once the event loop runs.
+    void announcePresent();
+    int monitorFd() const;
+    void processMonitor();
+    void pollForChanges();
+
+    // Called by a held device when it is released.
+    void release(const std::string& path) { held_.erase(path); }
+
+private:
+    void removed(const std::string& path);
+
+    Clock& clock_;
+    Events events_;
+    std::set<std::string> held_;
+    std::set<std::string> known_; // paths seen by the last enumeration (polling mode)
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    std::shared_ptr<bool> alive_;
+};
+
+} // namespace servo

@@ -1,0 +1,173 @@
+#include "sim/SimWorld.h"
+
+#include "link/Commands.h"
+#include "link/Report.h"
+
+#include <algorithm>
+
+namespace servo::sim {
+namespace {
+
+class SimHandle : public HidDevice {
+public:
+    SimHandle(SimWorld& world, SimAdapter& adapter, std::weak_ptr<bool> alive)
+        : world_(world), adapter_(adapter), alive_(std::move(alive)) {}
+    ~SimHandle() override {
+        if (!alive_.expired()) adapter_.held = false;
+    }
+    bool writeReport(const ReportBytes& report) override {
+        return !alive_.expired() && world_.deviceWrite(adapter_, report);
+    }
+    ReadResult readReport(ReportBytes& report, int) override {
+        if (alive_.expired()) return ReadResult::Failed;
+        return world_.deviceRead(adapter_, report);
+    }
+    void dropPendingInput() override {
+        if (!alive_.expired()) adapter_.input.clear();
+    }
+    std::string productString() override { return adapter_.options.product; }
+
+private:
+    SimWorld& world_;
+    SimAdapter& adapter_;
+    std::weak_ptr<bool> alive_;
+};
+
+ReportBytes replyWith(std::uint8_t status, std::uint8_t error) {
+    ReportBytes r{};
+    r[0] = kReportId;
+    r[BlockReply::kStatus] = status;
+    r[BlockReply::kError] = error;
+    return r;
+}
+
+} // namespace
+
+SimWorld::SimWorld() : alive_(std::make_shared<bool>(true)) {}
+SimWorld::~SimWorld() {
+    alive_.reset();
+}
+
+SimAdapter& SimWorld::plugAdapter(const AdapterOptions& options) {
+    auto a = std::make_unique<SimAdapter>();
+    a->path = "sim:" + std::to_string(nextPath_++);
+    a->options = options;
+    a->config[0] = options.config;
+    adapters_.push_back(std::move(a));
+    SimAdapter& added = *adapters_.back();
+    if (events_.arrival) events_.arrival({added.path, options.vendor, options.productId});
+    return added;
+}
+
+void SimWorld::plugOtherDevice() {
+    AdapterOptions other;
+    other.vendor = 0x046D;
+    other.productId = 0xC077;
+    other.product = "USB Mouse";
+    plugAdapter(other);
+}
+
+SimAdapter* SimWorld::heldAdapter() {
+    for (auto& a : adapters_)
+        if (a->held) return a.get();
+    return nullptr;
+}
+
+bool SimWorld::unplugAdapter() {
+    SimAdapter* target = heldAdapter();
+    if (!target) {
+        for (auto it = adapters_.rbegin(); it != adapters_.rend(); ++it)
+            if ((*it)->options.vendor == kVendor && (*it)->options.productId == kProduct) {
+                target = it->get();
+                break;
+            }
+    }
+    if (!target) return false;
+    const bool wasHeld = target->held;
+    target->present = false;
+    target->input.clear();
+    // The adapter object stays alive for a handle that still points at it; it is simply gone.
+    if (wasHeld && events_.unplug) events_.unplug();
+    return true;
+}
+
+std::unique_ptr<HidDevice> SimWorld::checkOut(std::uint16_t vendor, std::uint16_t product) {
+    for (auto& a : adapters_) {
+        if (!a->present || a->held || a->options.busy) continue;
+        if (a->options.vendor != vendor || a->options.productId != product) continue;
+        a->held = true;
+        return std::make_unique<SimHandle>(*this, *a, alive_);
+    }
+    return nullptr;
+}
+
+bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
+    if (!adapter.present) return false;
+    if (failWrites_ > 0) {
+        --failWrites_;
+        return false;
+    }
+    written_.push_back(report);
+    if (onTrace) onTrace("out", report);
+    if (!canned_.empty()) {
+        adapter.input.push_back(canned_.front());
+        canned_.pop_front();
+    } else {
+        adapter.input.push_back(answer(adapter, report));
+    }
+    return true;
+}
+
+HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& report) {
+    if (!adapter.present) return HidDevice::ReadResult::Failed;
+    if (failReads_ > 0) {
+        --failReads_;
+        if (!adapter.input.empty()) adapter.input.pop_front(); // the reply is lost
+        return HidDevice::ReadResult::Failed;
+    }
+    if (hangs_ > 0) {
+        // Nothing arrives in time; the reply comes late and waits in the input queue.
+        --hangs_;
+        return HidDevice::ReadResult::TimedOut;
+    }
+    if (adapter.input.empty()) return HidDevice::ReadResult::TimedOut;
+    report = adapter.input.front();
+    adapter.input.pop_front();
+    delivered_.push_back(report);
+    if (onTrace) onTrace("in", report);
+    return HidDevice::ReadResult::Ok;
+}
+
+ReportBytes SimWorld::answer(SimAdapter& adapter, const ReportBytes& request) {
+    BlockRequestView req(request);
+    const std::size_t n = std::min<std::size_t>(req.length(), kMaxChunk);
+    switch (req.command()) {
+    case cmd::AdapterConfigRead: {
+        ReportBytes r = replyWith(1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = req.address() + i;
+            r[BlockReply::kData + i] = at < adapter.config.size() ? adapter.config[at] : 0;
+        }
+        return r;
+    }
+    case cmd::AdapterConfigWrite: {
+        // The block goes back at address 256 (report bytes 2, 3 = 0x01, 0x00).
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = (req.address() & 0xFF) + i;
+            if (at < adapter.config.size()) adapter.config[at] = req.data()[i];
+        }
+        const int after = adapter.options.configAfterWrite;
+        adapter.config[0] = static_cast<std::uint8_t>(
+            after >= 0 ? after : (adapter.options.config == 0 ? 1 : adapter.options.config));
+        return replyWith(1, 0);
+    }
+    case cmd::ServoQuery:
+        // No servo on the adapter: accepted, four zero data bytes.
+        return replyWith(1, 0);
+    default:
+        // Servo memory cannot be read or written without a servo.
+        return replyWith(0, 0);
+    }
+}
+
+} // namespace servo::sim

@@ -1,0 +1,375 @@
+#include "Runner.h"
+
+#include "app/QtPorts.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace servo::scenario {
+namespace {
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t n) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+// A report as hex, with its run of trailing zeros shortened.
+std::string reportText(const ReportBytes& r) {
+    std::size_t n = r.size();
+    while (n > 1 && r[n - 1] == 0)
+        --n;
+    std::string s = hexOf(r.data(), n);
+    if (n < r.size()) s += " (" + std::to_string(r.size() - n) + " x 00)";
+    return s;
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string quotedList(const std::vector<std::string>& lines) {
+    if (lines.empty()) return "(nothing)";
+    std::string out;
+    for (const auto& l : lines)
+        out += (out.empty() ? "" : " ") + quote(l);
+    return out;
+}
+
+} // namespace
+
+Runner::Runner(bool trace) : trace_(trace) {
+    if (trace_) {
+        world_.onTrace = [](const std::string& dir, const ReportBytes& r) {
+            std::cout << "  " << (dir == "out" ? "sent " : "read ") << reportText(r) << "\n";
+        };
+    }
+    form_ = std::make_unique<app::TForm1>(
+        app::Form1Ports{world_, clock_, &timer_, Settings{}, [](const QString&) {}});
+    if (trace_) {
+        form_->pane().onAppend = [](const std::string& line) {
+            std::cout << "  pane " << quote(line) << "\n";
+        };
+    }
+    form_->show();
+}
+
+Runner::~Runner() = default;
+
+int Runner::runFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << path << ": cannot be read\n";
+        return 2;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        Line line;
+        line.number = number;
+        if (auto err = splitLine(text, line.words)) {
+            std::cerr << path << ":" << number << ": " << *err << "\n";
+            return 2;
+        }
+        if (line.words.empty() || (!line.words[0].quoted && line.words[0].text[0] == '#')) continue;
+        if (trace_) std::cout << path << ":" << number << ": " << text << "\n";
+        try {
+            execute(line);
+        } catch (const Failure& f) {
+            std::cerr << path << ":" << number << ": " << text << "\n  " << f.message << "\n";
+            return f.expectation ? 1 : 2;
+        }
+    }
+    return 0;
+}
+
+void Runner::execute(const Line& line) {
+    const std::string& head = line.words[0].text;
+    if (head == "expect" || head == "forget") {
+        expect(line);
+    } else {
+        world(line);
+    }
+}
+
+namespace {
+
+struct Args {
+    const Line& line;
+    std::size_t size() const { return line.words.size(); }
+    const std::string& at(std::size_t i) const { return line.words.at(i).text; }
+    bool is(std::size_t i, const char* text) const {
+        return i < size() && !line.words[i].quoted && line.words[i].text == text;
+    }
+};
+
+} // namespace
+
+void Runner::world(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto count = [&](std::size_t i, long long fallback) -> int {
+        if (i >= a.size()) return static_cast<int>(fallback);
+        auto n = parseInt(a.at(i));
+        if (!n || *n < 0) bad("not a count: " + a.at(i));
+        return static_cast<int>(*n);
+    };
+    const std::string& head = a.at(0);
+
+    if (head == "adapter" && a.is(1, "plug")) {
+        if (a.is(2, "busy") && a.size() == 3) {
+            sim::AdapterOptions o;
+            o.busy = true;
+            world_.plugAdapter(o);
+            return;
+        }
+        if (a.is(2, "other") && a.size() == 3) {
+            world_.plugOtherDevice();
+            return;
+        }
+        sim::AdapterOptions o;
+        for (std::size_t i = 2; i < a.size();) {
+            if (a.is(i, "product") && i + 1 < a.size() && line.words[i + 1].quoted) {
+                o.product = a.at(i + 1);
+                i += 2;
+            } else if (a.is(i, "config") && i + 1 < a.size()) {
+                auto n = parseInt(a.at(i + 1));
+                if (!n || *n < 0 || *n > 255) bad("config takes a byte: " + a.at(i + 1));
+                o.config = static_cast<std::uint8_t>(*n);
+                i += 2;
+                if (i < a.size() && !a.is(i, "product")) {
+                    auto m = parseInt(a.at(i));
+                    if (!m || *m < 0 || *m > 255) bad("config takes a byte: " + a.at(i));
+                    o.configAfterWrite = static_cast<int>(*m);
+                    ++i;
+                }
+            } else {
+                bad("adapter plug takes [product \"TEXT\"] [config N [M]], or busy, or other");
+            }
+        }
+        world_.plugAdapter(o);
+    } else if (head == "adapter" && a.is(1, "unplug") && a.size() == 2) {
+        if (!world_.unplugAdapter()) bad("there is no adapter to unplug");
+    } else if (head == "reply") {
+        auto bytes = parseHex(line.words, 1);
+        if (!bytes || bytes->empty() || bytes->size() > kReportSize)
+            bad("reply takes 1 to 64 hex bytes");
+        ReportBytes r{};
+        std::copy(bytes->begin(), bytes->end(), r.begin());
+        world_.queueReply(r);
+    } else if (head == "fail" && (a.is(1, "write") || a.is(1, "read")) && a.size() <= 3) {
+        int n = count(2, 1);
+        if (a.is(1, "write"))
+            world_.failWrites(n);
+        else
+            world_.failReads(n);
+    } else if (head == "hang" && a.size() == 1) {
+        world_.hangNextRead();
+    } else if (head == "tick" && a.size() <= 2) {
+        int n = count(1, 1);
+        for (int i = 0; i < n; ++i)
+            if (timer_.isEnabled()) form_->programmer().tmr1Timer();
+    } else if (head == "type" && a.size() == 2 && line.words[1].quoted) {
+        form_->typeIntoPane(QString::fromStdString(a.at(1)));
+    } else if (head == "click" && (a.size() == 2 || (a.size() == 3 && a.is(2, "shift")))) {
+        if (!form_->click(QString::fromStdString(a.at(1)), a.size() == 3))
+            bad("no such button: " + a.at(1));
+    } else {
+        bad("unknown command: " + head);
+    }
+}
+
+QWidget* Runner::widget(const std::string& name) {
+    if (name == "TForm1") return form_.get();
+    return form_->findChild<QWidget*>(QString::fromStdString(name));
+}
+
+std::vector<std::string> Runner::paneLines() {
+    std::string text = form_->pane().visibleText();
+    std::vector<std::string> lines;
+    if (text.empty()) return lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        lines.push_back(l);
+    if (text.back() == '\n') lines.emplace_back();
+    return lines;
+}
+
+std::string Runner::stateValue(const std::string& field) {
+    const LinkState& s = form_->programmer().link();
+    auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+    if (field == "Adapter") return b(s.Adapter != nullptr);
+    if (field == "AdapterCheckedOut") return b(s.AdapterCheckedOut);
+    if (field == "AdapterReady") return b(s.AdapterReady);
+    if (field == "AdapterAnnounced") return b(s.AdapterAnnounced);
+    if (field == "PollBusy") return b(s.PollBusy);
+    if (field == "ServoPresent") return b(s.ServoPresent);
+    if (field == "ServoWasPresent") return b(s.ServoWasPresent);
+    if (field == "QueryToggle") return b(s.QueryToggle);
+    if (field == "RecentServo") return b(s.RecentServo);
+    if (field == "Family") return std::to_string(s.Family);
+    if (field == "ServoName") return s.ServoName;
+    throw Failure{"unknown state field: " + field, false};
+}
+
+void Runner::expect(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto fail = [&](const std::string& expected, const std::string& found) {
+        throw Failure{"expected " + expected + "\n  found    " + found};
+    };
+    auto yesNo = [&](std::size_t i) {
+        if (a.is(i, "yes")) return true;
+        if (a.is(i, "no")) return false;
+        bad("expected yes or no");
+        return false;
+    };
+    auto needWidget = [&](const std::string& name) {
+        QWidget* w = widget(name);
+        if (!w) bad("no control named " + name);
+        return w;
+    };
+
+    if (a.is(0, "forget")) {
+        if (!a.is(1, "sent") || a.size() != 2) bad("forget takes: forget sent");
+        sentChecked_ = world_.written().size();
+        return;
+    }
+    if (a.size() < 2) bad("expect what?");
+    const std::string what = a.at(1);
+
+    if (what == "pane" || what == "last") {
+        std::vector<std::string> want;
+        for (std::size_t i = 2; i < a.size(); ++i) {
+            if (!line.words[i].quoted) bad("pane lines are written in quotes");
+            want.push_back(a.at(i));
+        }
+        std::vector<std::string> have = paneLines();
+        if (what == "pane") {
+            if (have != want) fail("pane " + quotedList(want), quotedList(have));
+        } else {
+            bool ok = have.size() >= want.size() &&
+                      std::equal(want.begin(), want.end(), have.end() - want.size());
+            if (!ok) fail("last lines " + quotedList(want), "pane " + quotedList(have));
+        }
+    } else if (what == "sent") {
+        const auto& written = world_.written();
+        if (a.is(2, "none") && a.size() == 3) {
+            if (sentChecked_ < written.size())
+                fail("no further report", std::to_string(written.size() - sentChecked_) +
+                                              " unchecked, the oldest " +
+                                              reportText(written[sentChecked_]));
+            return;
+        }
+        auto bytes = parseHex(line.words, 2);
+        if (!bytes || bytes->empty() || bytes->size() > kReportSize)
+            bad("expect sent takes 1 to 64 hex bytes, or none");
+        std::string want = hexOf(bytes->data(), bytes->size());
+        if (sentChecked_ >= written.size())
+            fail("a report beginning " + want, "no further report written");
+        const ReportBytes& r = written[sentChecked_];
+        if (!std::equal(bytes->begin(), bytes->end(), r.begin()))
+            fail("report " + std::to_string(sentChecked_ + 1) + " beginning " + want,
+                 reportText(r));
+        ++sentChecked_;
+    } else if (what == "label" && a.size() == 4 && line.words[3].quoted) {
+        auto* l = qobject_cast<QLabel*>(needWidget(a.at(2)));
+        if (!l) bad(a.at(2) + " is not a label");
+        std::string have = l->text().toStdString();
+        if (have != a.at(3)) fail(a.at(2) + " " + quote(a.at(3)), quote(have));
+    } else if (what == "state" && a.size() == 4) {
+        std::string have = stateValue(a.at(2));
+        if (have != a.at(3))
+            fail(a.at(2) + " " + (line.words[3].quoted ? quote(a.at(3)) : a.at(3)),
+                 a.at(2) == "ServoName" ? quote(have) : have);
+    } else if (what == "timer" && a.size() == 3) {
+        bool want = a.is(2, "on") ? true : a.is(2, "off") ? false : (bad("timer on or off"), false);
+        if (timer_.isEnabled() != want)
+            fail(std::string("timer ") + (want ? "on" : "off"), timer_.isEnabled() ? "on" : "off");
+    } else if (what == "page" && a.size() == 3) {
+        auto* pages = form_->findChild<QStackedWidget*>("cxpgcntrl1");
+        if (!pages->findChild<QWidget*>(QString::fromStdString(a.at(2))))
+            bad("no page named " + a.at(2));
+        std::string have = pages->currentWidget()->objectName().toStdString();
+        if (have != a.at(2)) fail("page " + a.at(2), have);
+    } else if ((what == "visible" || what == "enabled") && a.size() == 4) {
+        QWidget* w = needWidget(a.at(2));
+        bool want = yesNo(3);
+        bool have = what == "visible"
+                        ? (w == form_.get() ? w->isVisible() : w->isVisibleTo(form_.get()))
+                        : w->isEnabled();
+        if (have != want)
+            fail(a.at(2) + " " + what + " " + (want ? "yes" : "no"), have ? "yes" : "no");
+    } else if (what == "geometry" && a.size() == 7) {
+        QWidget* w = needWidget(a.at(2));
+        int v[4];
+        for (int i = 0; i < 4; ++i) {
+            auto n = parseInt(a.at(3 + i));
+            if (!n) bad("geometry takes X Y W H");
+            v[i] = static_cast<int>(*n);
+        }
+        QRect g = w->geometry();
+        if (g != QRect(v[0], v[1], v[2], v[3]))
+            fail(a.at(2) + " at " + a.at(3) + " " + a.at(4) + " " + a.at(5) + " " + a.at(6),
+                 std::to_string(g.x()) + " " + std::to_string(g.y()) + " " +
+                     std::to_string(g.width()) + " " + std::to_string(g.height()));
+    } else if (what == "pauses") {
+        std::vector<int> have(clock_.pauses.begin() + static_cast<long>(pausesChecked_),
+                              clock_.pauses.end());
+        std::vector<int> want;
+        if (!(a.is(2, "none") && a.size() == 3)) {
+            for (std::size_t i = 2; i < a.size(); ++i) {
+                auto n = parseInt(a.at(i));
+                if (!n) bad("pauses are milliseconds, or none");
+                want.push_back(static_cast<int>(*n));
+            }
+        }
+        pausesChecked_ = clock_.pauses.size();
+        auto text = [](const std::vector<int>& v) {
+            if (v.empty()) return std::string("none");
+            std::string s;
+            for (int x : v)
+                s += (s.empty() ? "" : " ") + std::to_string(x);
+            return s;
+        };
+        if (have != want) fail("pauses " + text(want), text(have));
+    } else if (what == "title" && a.size() == 3) {
+        std::string have = form_->windowTitle().toStdString();
+        if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));
+    } else {
+        bad("unknown expectation: expect " + what);
+    }
+}
+
+} // namespace servo::scenario

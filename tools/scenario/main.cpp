@@ -1,0 +1,34 @@
+// servoscn: runs scenario files against the real main window with a simulated world.
+//   servoscn [--trace] FILE.scn
+#include "Runner.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    bool trace = false;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0)
+            trace = true;
+        else if (!file && argv[i][0] != '-')
+            file = argv[i];
+        else
+            file = nullptr, argc = 0;
+    }
+    if (!file) {
+        std::cerr << "usage: servoscn [--trace] FILE.scn\n"
+                     "Runs a scenario against the program with a simulated adapter; exits 0 when\n"
+                     "every expectation holds, 1 when one fails, 2 on an error in the script.\n";
+        return 2;
+    }
+    // The window is real but never needs a screen.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    servo::scenario::Runner runner(trace);
+    return runner.runFile(file);
+}
