@@ -105,6 +105,7 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
     if (!adapter.present) return false;
     if (failWrites_ > 0) {
         --failWrites_;
+        if (onTrace) onTrace("write failed", report);
         return false;
     }
     written_.push_back(report);
@@ -123,11 +124,13 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
     if (failReads_ > 0) {
         --failReads_;
         if (!adapter.input.empty()) adapter.input.pop_front(); // the reply is lost
+        if (onTrace) onTrace("read failed", report);
         return HidDevice::ReadResult::Failed;
     }
     if (hangs_ > 0) {
         // Nothing arrives in time; the reply comes late and waits in the input queue.
         --hangs_;
+        if (onTrace) onTrace("read timed out", report);
         return HidDevice::ReadResult::TimedOut;
     }
     if (adapter.input.empty()) return HidDevice::ReadResult::TimedOut;

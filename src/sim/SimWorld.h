@@ -74,11 +74,17 @@ public:
     void failReads(int n) { failReads_ += n; }
     void hangNextRead() { ++hangs_; }
 
+    // The configuration block of the index-th adapter plugged.
+    std::array<std::uint8_t, 32>& adapterConfig(std::size_t index) {
+        return adapters_.at(index)->config;
+    }
+
     // Every report written that reached the adapter, and every report delivered, in order.
     const std::vector<ReportBytes>& written() const { return written_; }
     const std::vector<ReportBytes>& delivered() const { return delivered_; }
 
-    // Called for every report written ("out") or read ("in").
+    // Called for every report written ("out") or read ("in"), and for injected faults
+    // ("write failed" with the report, "read failed", "read timed out").
     std::function<void(const std::string& direction, const ReportBytes& report)> onTrace;
 
     // Used by the device handles.

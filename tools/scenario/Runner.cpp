@@ -69,7 +69,14 @@ std::string quotedList(const std::vector<std::string>& lines) {
 Runner::Runner(bool trace) : trace_(trace) {
     if (trace_) {
         world_.onTrace = [](const std::string& dir, const ReportBytes& r) {
-            std::cout << "  " << (dir == "out" ? "sent " : "read ") << reportText(r) << "\n";
+            if (dir == "out")
+                std::cout << "  sent " << reportText(r) << "\n";
+            else if (dir == "in")
+                std::cout << "  read " << reportText(r) << "\n";
+            else if (dir == "write failed")
+                std::cout << "  write failed " << reportText(r) << "\n";
+            else
+                std::cout << "  " << dir << "\n";
         };
     }
     form_ = std::make_unique<app::TForm1>(
