@@ -179,6 +179,7 @@ TEST_F(PanelModelTest, SrInterlockRescalesTravel) {
         {19, {{F, true, 10, "PPM Range: 450~1050 us"}, {F, false, 20, preset}}},
         {255, {{F, true, 128, "PPM Range: 450~1050 us"}, {F, false, 255, preset}}},
         {1, {{F, true, 1, "PPM Range: 450~1050 us"}, {F, false, 2, preset}}},
+        {21, {{F, true, 10, "PPM Range: 450~1050 us"}, {F, false, 20, preset}}},
         {100, {{W, true, 40, "PPM Range: 130~470 us"}, {W, false, 99, preset}}},
         {255, {{W, true, 103, "PPM Range: 130~470 us"}, {W, false, 254, preset}}},
         {2, {{W, true, 1, "PPM Range: 130~470 us"}, {W, false, 2, preset}}},
