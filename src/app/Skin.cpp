@@ -8,7 +8,7 @@
 
 namespace servo::app {
 
-QString styleSheet() {
+QString skinStyleSheet() {
     return QStringLiteral(R"(
 QWidget#TForm1 { background: #101218; }
 QPushButton[corner="true"] {

@@ -8,7 +8,7 @@
 
 namespace servo::app {
 
-QString styleSheet();
+QString skinStyleSheet();
 
 // Windows colour values (0x00BBGGRR) as the form's colours are given.
 inline QColor fromBgr(unsigned bgr) {

@@ -61,16 +61,18 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     programmer_ =
         std::make_unique<Programmer>(ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock});
     programmer_->shell().onChanged = [this] { showModel(); };
+    programmer_->panel().onChanged = [this] { showModel(); };
     FormCreate();
 }
 
 TForm1::~TForm1() {
     if (!destroyed_) programmer_->FormDestroy();
     programmer_->shell().onChanged = nullptr;
+    programmer_->panel().onChanged = nullptr;
 }
 
 void TForm1::buildWindow() {
-    setStyleSheet(styleSheet());
+    setStyleSheet(skinStyleSheet());
     setAutoFillBackground(true);
 
     cxpgcntrl2_ = new QStackedWidget(this);
@@ -199,6 +201,11 @@ void TForm1::showModel() {
     imgNoConn_->setVisible(!shell.connected());
     imgConn_->move(shell.connLeft(), imgConn_->y());
     imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
+    // The panel model decides whether Default and UPF may be used.
+    const PanelModel& panel = programmer_->panel();
+    for (const char* name : {ctl::DefaultButton, ctl::UpfButton})
+        if (auto* b = findChild<QPushButton*>(name))
+            b->setEnabled(panel.enabled(name).value_or(true));
     if (auto* page = cxpgcntrl1_->findChild<QWidget*>(QString::fromStdString(shell.page())))
         cxpgcntrl1_->setCurrentWidget(page);
 }

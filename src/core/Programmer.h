@@ -1,6 +1,6 @@
-// The program's behaviour behind the main window: the device flags, the shell model, block
-// transfers and the adapter attachment, wired to the ports chosen at construction. The
-// window turns clicks, ticks and device events into calls of these handlers.
+// The program's behaviour behind the main window: the device flags, the shell model, the
+// parameter panel model, block transfers and the adapter attachment, wired to the ports chosen at
+// construction. The window turns clicks, ticks and device events into calls of these handlers.
 #pragma once
 
 #include "base/Ports.h"
@@ -8,6 +8,7 @@
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
+#include "params/PanelModel.h"
 
 #include <string>
 
@@ -41,12 +42,14 @@ public:
     ShellModel& shell() { return shell_; }
     BlockLink& blocks() { return blocks_; }
     AdapterAttachment& attachment() { return attachment_; }
+    PanelModel& panel() { return panel_; }
     PollTimer& timer() { return ports_.timer; }
 
 private:
     ProgrammerPorts ports_;
     LinkState link_;
     ShellModel shell_;
+    PanelModel panel_{link_}; // shows its starting values in its labels from the start
     BlockLink blocks_;
     AdapterAttachment attachment_;
 };

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,6 +56,21 @@ std::string quote(const std::string& s) {
         }
     }
     return out + "\"";
+}
+
+std::optional<double> parseReal(const std::string& text) {
+    if (auto n = parseInt(text)) return static_cast<double>(*n);
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return v;
+}
+
+std::string realText(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
 }
 
 std::string quotedList(const std::vector<std::string>& lines) {
@@ -211,6 +228,27 @@ void Runner::world(const Line& line) {
     } else if (head == "click" && (a.size() == 2 || (a.size() == 3 && a.is(2, "shift")))) {
         if (!form_->click(QString::fromStdString(a.at(1)), a.size() == 3))
             bad("no such button: " + a.at(1));
+    } else if (head == "set" && a.size() == 3) {
+        double v = 0;
+        if (a.is(2, "on"))
+            v = 1;
+        else if (a.is(2, "off"))
+            v = 0;
+        else if (auto n = parseReal(a.at(2)))
+            v = *n;
+        else
+            bad("set takes a number, on or off: " + a.at(2));
+        using R = PanelModel::UserResult;
+        switch (form_->programmer().panel().userSet(a.at(1), v)) {
+        case R::Unknown:
+            bad("no control named " + a.at(1));
+            break;
+        case R::NotSettable:
+            bad(a.at(1) + " is not a control the user can change");
+            break;
+        default:
+            break; // done, or ignored by a disabled or hidden control
+        }
     } else {
         bad("unknown command: " + head);
     }
@@ -274,6 +312,7 @@ void Runner::expect(const Line& line) {
         return;
     }
     if (a.size() < 2) bad("expect what?");
+    const PanelModel& panel = form_->programmer().panel();
     const std::string what = a.at(1);
 
     if (what == "pane" || what == "last") {
@@ -311,9 +350,14 @@ void Runner::expect(const Line& line) {
                  reportText(r));
         ++sentChecked_;
     } else if (what == "label" && a.size() == 4 && line.words[3].quoted) {
-        auto* l = qobject_cast<QLabel*>(needWidget(a.at(2)));
-        if (!l) bad(a.at(2) + " is not a label");
-        std::string have = l->text().toStdString();
+        std::string have;
+        if (auto panelLabel = panel.label(a.at(2))) {
+            have = *panelLabel;
+        } else {
+            auto* l = qobject_cast<QLabel*>(needWidget(a.at(2)));
+            if (!l) bad(a.at(2) + " is not a label");
+            have = l->text().toStdString();
+        }
         if (have != a.at(3)) fail(a.at(2) + " " + quote(a.at(3)), quote(have));
     } else if (what == "state" && a.size() == 4) {
         std::string have = stateValue(a.at(2));
@@ -331,13 +375,40 @@ void Runner::expect(const Line& line) {
         std::string have = pages->currentWidget()->objectName().toStdString();
         if (have != a.at(2)) fail("page " + a.at(2), have);
     } else if ((what == "visible" || what == "enabled") && a.size() == 4) {
-        QWidget* w = needWidget(a.at(2));
         bool want = yesNo(3);
-        bool have = what == "visible"
-                        ? (w == form_.get() ? w->isVisible() : w->isVisibleTo(form_.get()))
-                        : w->isEnabled();
+        bool have = false;
+        if (QWidget* w = widget(a.at(2))) {
+            have = what == "visible"
+                       ? (w == form_.get() ? w->isVisible() : w->isVisibleTo(form_.get()))
+                       : w->isEnabled();
+        } else {
+            auto v = what == "visible" ? panel.visible(a.at(2)) : panel.enabled(a.at(2));
+            if (!v) bad("no control named " + a.at(2));
+            have = *v;
+        }
         if (have != want)
             fail(a.at(2) + " " + what + " " + (want ? "yes" : "no"), have ? "yes" : "no");
+    } else if (what == "value" && a.size() == 4) {
+        auto have = panel.value(a.at(2));
+        if (!have) bad("no control with a value named " + a.at(2));
+        auto want = parseReal(a.at(3));
+        if (!want) bad("expect value takes a number: " + a.at(3));
+        if (std::fabs(*have - *want) > 0.0005) fail(a.at(2) + " " + a.at(3), realText(*have));
+    } else if (what == "checked" && a.size() == 4) {
+        auto have = panel.checked(a.at(2));
+        if (!have) bad("no check box named " + a.at(2));
+        bool want = yesNo(3);
+        if (*have != want)
+            fail(a.at(2) + " checked " + (want ? "yes" : "no"), *have ? "yes" : "no");
+    } else if (what == "items" && a.size() >= 3) {
+        auto have = panel.items(a.at(2));
+        if (!have) bad("no list named " + a.at(2));
+        std::vector<std::string> want;
+        for (std::size_t i = 3; i < a.size(); ++i) {
+            if (!line.words[i].quoted) bad("list entries are written in quotes");
+            want.push_back(a.at(i));
+        }
+        if (*have != want) fail(a.at(2) + " " + quotedList(want), quotedList(*have));
     } else if (what == "geometry" && a.size() == 7) {
         QWidget* w = needWidget(a.at(2));
         int v[4];
