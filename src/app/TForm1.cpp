@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -105,9 +106,9 @@ void TForm1::buildWindow() {
         button->setFocusPolicy(Qt::NoFocus);
         button->resize(104, 30);
         const QString key = QString::fromLatin1(b.key);
-        connect(button, &QPushButton::clicked, this, [this, key] {
-            click(key, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-        });
+        // The Shift state is the one of the click itself, taken from its mouse release.
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, key] { click(key, clickShift_); });
         corner_[key] = button;
         if (b.twin) {
             // Never shown; kept so that every control of the form exists by its name.
@@ -215,6 +216,7 @@ bool TForm1::click(const QString& button, bool shift) {
     if (it == corner_.end()) return false;
     QPushButton* b = it->second;
     if (!b->isEnabled() || !b->isVisibleTo(this)) return true;
+    if (onHandlerClick) onHandlerClick(button, shift);
     if (button == "read")
         imgReadClick(shift);
     else if (button == "write")
@@ -283,6 +285,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QPushButton*>(watched))
+        clickShift_ = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
     if (watched == vgscn1_ && event->type() == QEvent::MouseButtonPress) {
         img1MouseDown();
         return true;

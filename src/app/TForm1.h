@@ -55,6 +55,9 @@ public:
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
 
+    // Told of every click that reaches a handler (button key, Shift held).
+    std::function<void(const QString&, bool)> onHandlerClick;
+
     // Handlers.
     void imgReadClick(bool shift);
     void img5Click(bool shift);
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<QtMessagePane> pane_;
     std::unique_ptr<Programmer> programmer_;
     bool destroyed_ = false;
+    bool clickShift_ = false; // Shift held at the corner button's last mouse release
 
     QStackedWidget* cxpgcntrl2_ = nullptr;
     QStackedWidget* cxpgcntrl1_ = nullptr;

@@ -1,0 +1,95 @@
+// The real main window, offscreen, driven by real mouse and key events.
+#include "app/QtPorts.h"
+#include "app/TForm1.h"
+#include "sim/SimWorld.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace servo;
+
+namespace {
+
+struct Form1 : ::testing::Test {
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+
+    sim::SimWorld world;
+    sim::RecordingClock clock;
+    sim::ScriptedTimer timer;
+    std::vector<QString> opened;
+    std::unique_ptr<app::TForm1> form;
+
+    void make(const std::string& ini) {
+        form = std::make_unique<app::TForm1>(
+            app::Form1Ports{world, clock, &timer, Settings::parse(ini),
+                            [this](const QString& url) { opened.push_back(url); }});
+        form->show();
+    }
+    QWidget* child(const char* name) { return form->findChild<QWidget*>(name); }
+};
+
+TEST_F(Form1, LinkPicturesOpenTheirAddressesAndAnEmptyOneDoesNothing) {
+    make("[links]\nsite = https://one.example/\nsite2 = https://two.example/\nsocial =\n");
+    QTest::mouseClick(child("img7"), Qt::LeftButton, {}, QPoint(100, 40));
+    QTest::mouseClick(child("Image1"), Qt::LeftButton, {}, QPoint(70, 60));
+    QTest::mouseClick(child("img8"), Qt::LeftButton, {}, QPoint(80, 30));
+    EXPECT_EQ(opened, (std::vector<QString>{"https://one.example/", "https://two.example/"}));
+}
+
+TEST_F(Form1, CornerButtonsPassTheShiftStateOfTheClick) {
+    make("");
+    std::vector<std::pair<QString, bool>> clicks;
+    form->onHandlerClick = [&](const QString& b, bool shift) { clicks.emplace_back(b, shift); };
+    QTest::mouseClick(child("vgcrnrbtnCornerButton1"), Qt::LeftButton, Qt::ShiftModifier);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton4"), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(clicks, (std::vector<std::pair<QString, bool>>{
+                          {"read", true}, {"write", false}, {"save", true}}));
+    // A disabled button ignores the hand.
+    child("vgcrnrbtnCornerButton9")->setEnabled(false);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton9"), Qt::LeftButton);
+    EXPECT_TRUE(form->click("default", false));
+    EXPECT_EQ(clicks.size(), 3u);
+}
+
+TEST_F(Form1, TypedTextStaysAndLogLinesFollowOnNewLines) {
+    make("");
+    auto* memo = qobject_cast<QPlainTextEdit*>(child("vghdmHudMemo1"));
+    ASSERT_TRUE(memo);
+    EXPECT_FALSE(memo->isReadOnly());
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "abc");
+    world.plugAdapter({.product = "Adapter X"});
+    world.unplugAdapter();
+    EXPECT_EQ(memo->toPlainText(), "Info:Adapter X\nAdapter plug-in!\nAdapter remove!");
+    QTest::keyClicks(memo, "typed");
+    form->programmer().AppendLog("next");
+    EXPECT_EQ(memo->toPlainText().toStdString(),
+              "Info:Adapter X\nAdapter plug-in!\nAdapter remove!typed\nnext");
+    // The hidden mirror gets the log lines only.
+    auto* mirror = qobject_cast<QPlainTextEdit*>(child("cxm1"));
+    EXPECT_EQ(mirror->toPlainText().toStdString(),
+              "Info:Adapter X\nAdapter plug-in!\nAdapter remove!\nnext");
+}
+
+TEST_F(Form1, ExitClosesTheWindowAndReleasesTheAdapter) {
+    make("");
+    world.plugAdapter();
+    ASSERT_TRUE(form->programmer().link().Adapter);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton6"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->programmer().link().Adapter);
+    // The adapter can be checked out again: it was released, not leaked.
+    EXPECT_TRUE(world.checkOut(sim::kVendor, sim::kProduct));
+}
+
+} // namespace
