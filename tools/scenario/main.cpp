@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     bool trace = false;
@@ -27,6 +31,12 @@ int main(int argc, char** argv) {
     }
     // The window is real but never needs a screen.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A private runtime folder keeps the toolkit from warning about a missing one.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        std::string dir = "/tmp/servoscn-runtime-" + std::to_string(getuid());
+        mkdir(dir.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
     int qargc = 1;
     QApplication app(qargc, argv);
     servo::scenario::Runner runner(trace);
