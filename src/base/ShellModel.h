@@ -32,8 +32,6 @@ public:
         auto it = labels_.find(name);
         return it == labels_.end() ? std::string{} : it->second;
     }
-    bool hasLabel(const std::string& name) const { return labels_.count(name) != 0; }
-    const std::map<std::string, std::string>& labels() const { return labels_; }
     void resetIdentityLabels() {
         labels_["cxlblServoName"] = labels_["cxlbl5"] = kNamePrefix;
         labels_["cxlblManuf"] = labels_["cxlbl6"] = kManufPrefix;

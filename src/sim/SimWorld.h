@@ -74,11 +74,6 @@ public:
     void failReads(int n) { failReads_ += n; }
     void hangNextRead() { ++hangs_; }
 
-    // The configuration block of the index-th adapter plugged.
-    std::array<std::uint8_t, 32>& adapterConfig(std::size_t index) {
-        return adapters_.at(index)->config;
-    }
-
     // Every report written that reached the adapter, and every report delivered, in order.
     const std::vector<ReportBytes>& written() const { return written_; }
     const std::vector<ReportBytes>& delivered() const { return delivered_; }

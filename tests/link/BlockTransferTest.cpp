@@ -168,7 +168,6 @@ TEST_F(BlockTransfer, FailedReportsEndTheTransferAtOnce) {
 
 TEST_F(BlockTransfer, ATimedOutReadFailsAndItsLateReplyIsDropped) {
     std::uint8_t buf[32] = {};
-    world.adapterConfig(0)[0] = 1;
     world.hangNextRead();
     EXPECT_FALSE(blocks.ReadBlock(cmd::AdapterConfigRead, 0, 32, buf));
     // The late reply to the hung read is waiting; the next exchange must not take it.

@@ -6,8 +6,6 @@
 #include "app/TForm1.h"
 #include "sim/SimWorld.h"
 
-#include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 
@@ -37,7 +35,6 @@ private:
     std::string stateValue(const std::string& field);
 
     bool trace_;
-    QTemporaryDir dir_;
     sim::SimWorld world_;
     sim::RecordingClock clock_;
     sim::ScriptedTimer timer_;
