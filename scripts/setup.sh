@@ -9,11 +9,8 @@ packages=(
   libhidapi-dev libudev-dev libssl-dev
   libgtest-dev googletest
   binutils
+  xvfb xdotool   # a virtual display and a mouse for the end-to-end test
 )
-if [ "${WITH_DISPLAY:-0}" = 1 ]; then
-  # A virtual display and a mouse for driving the real window.
-  packages+=(xvfb xdotool x11-utils)
-fi
 
 missing=()
 for p in "${packages[@]}"; do
