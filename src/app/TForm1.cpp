@@ -23,17 +23,18 @@ struct CornerButton {
     const char* name;
     const char* text;
     const char* twin; // hidden picture twin carrying the same handler, or nullptr
+    void (TForm1::*handler)(bool shift);
 };
 
 // In the order the row is laid out.
 constexpr CornerButton kCornerButtons[] = {
-    {"read", "vgcrnrbtnCornerButton1", "Read", "imgRead"},
-    {"write", "vgcrnrbtnCornerButton2", "Write", "img5"},
-    {"open", "vgcrnrbtnCornerButton3", "Open", "imgOpen"},
-    {"save", "vgcrnrbtnCornerButton4", "Save", "imgSave"},
-    {"upf", "vgcrnrbtnCornerButton5", "UPF", "imgUPF"},
-    {"default", "vgcrnrbtnCornerButton9", "Default", nullptr},
-    {"exit", "vgcrnrbtnCornerButton6", "Exit", "imgEXIT"},
+    {"read", "vgcrnrbtnCornerButton1", "Read", "imgRead", &TForm1::imgReadClick},
+    {"write", "vgcrnrbtnCornerButton2", "Write", "img5", &TForm1::img5Click},
+    {"open", "vgcrnrbtnCornerButton3", "Open", "imgOpen", &TForm1::imgOpenClick},
+    {"save", "vgcrnrbtnCornerButton4", "Save", "imgSave", &TForm1::imgSaveClick},
+    {"upf", "vgcrnrbtnCornerButton5", "UPF", "imgUPF", &TForm1::imgUPFClick},
+    {"default", "vgcrnrbtnCornerButton9", "Default", nullptr, &TForm1::vgcrnrbtnCornerButton9Click},
+    {"exit", "vgcrnrbtnCornerButton6", "Exit", "imgEXIT", &TForm1::imgExitClick},
 };
 
 struct PageDef {
@@ -217,20 +218,8 @@ bool TForm1::click(const QString& button, bool shift) {
     QPushButton* b = it->second;
     if (!b->isEnabled() || !b->isVisibleTo(this)) return true;
     if (onHandlerClick) onHandlerClick(button, shift);
-    if (button == "read")
-        imgReadClick(shift);
-    else if (button == "write")
-        img5Click(shift);
-    else if (button == "open")
-        imgOpenClick(shift);
-    else if (button == "save")
-        imgSaveClick(shift);
-    else if (button == "upf")
-        imgUPFClick(shift);
-    else if (button == "default")
-        vgcrnrbtnCornerButton9Click(shift);
-    else if (button == "exit")
-        imgExitClick();
+    for (const auto& c : kCornerButtons)
+        if (button == QLatin1String(c.key)) (this->*c.handler)(shift);
     return true;
 }
 
@@ -249,7 +238,7 @@ void TForm1::imgSaveClick(bool) {}
 void TForm1::imgUPFClick(bool) {}
 void TForm1::vgcrnrbtnCornerButton9Click(bool) {}
 
-void TForm1::imgExitClick() {
+void TForm1::imgExitClick(bool) {
     close();
 }
 

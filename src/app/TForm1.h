@@ -65,7 +65,7 @@ public:
     void imgSaveClick(bool shift);
     void imgUPFClick(bool shift);
     void vgcrnrbtnCornerButton9Click(bool shift);
-    void imgExitClick();
+    void imgExitClick(bool shift);
     void img1MouseDown();
     void img7Click();
     void Image1Click();

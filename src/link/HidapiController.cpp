@@ -143,16 +143,8 @@ std::unique_ptr<HidDevice> HidapiController::checkOut(std::uint16_t vendor, std:
 }
 
 void HidapiController::announcePresent() {
-    std::vector<HidDeviceInfo> present;
-    hid_device_info* list = hid_enumerate(0, 0);
-    for (hid_device_info* d = list; d; d = d->next) {
-        if (!d->path || known_.count(d->path)) continue;
-        known_.insert(d->path);
-        present.push_back({d->path, d->vendor_id, d->product_id});
-    }
-    hid_free_enumeration(list);
-    for (const auto& info : present)
-        if (events_.arrival) events_.arrival(info);
+    // Nothing is known yet, so every device present now arrives.
+    pollForChanges();
 }
 
 void HidapiController::processMonitor() {
