@@ -33,6 +33,15 @@ std::string QtMessagePane::visibleText() const {
     return visible_->toPlainText().toStdString();
 }
 
+void QtMessagePane::appendVisibleLine(const std::string& line) {
+    addLine(visible_, QString::fromStdString(line));
+    if (onAppend) onAppend(line);
+}
+
+void QtMessagePane::repaintNow() {
+    visible_->viewport()->repaint();
+}
+
 QtPollTimer::QtPollTimer(int intervalMs, std::function<void()> tick) {
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, std::move(tick));

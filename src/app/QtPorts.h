@@ -22,6 +22,8 @@ public:
     void clear() override;
     void clearVisible() override;
     std::string visibleText() const override;
+    void appendVisibleLine(const std::string& line) override;
+    void repaintNow() override;
 
     // Told of every appended line (the scenario runner's trace).
     std::function<void(const std::string&)> onAppend;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace servo {
@@ -37,6 +38,46 @@ public:
     virtual void clearVisible() = 0;
     // The whole text of the visible pane, typed text included.
     virtual std::string visibleText() const = 0;
+    // Adds a line to the visible pane alone (progress figures).
+    virtual void appendVisibleLine(const std::string& line) = 0;
+    // Redraws the pane at once, inside blocking work, without handling other events.
+    virtual void repaintNow() = 0;
+};
+
+// The file dialogs. `filter` lists entries as "Text(*.ext)|*.ext|..."; `filterIndex` is the
+// preselected entry, counted from 1. The chosen path, or empty when the user cancels. The
+// dialog is modal: poll ticks may run while it is open.
+class FileDialogPort {
+public:
+    virtual ~FileDialogPort() = default;
+    virtual std::optional<std::string> openFile(const std::string& filter, int filterIndex) = 0;
+    virtual std::optional<std::string> saveFile(const std::string& filter, int filterIndex) = 0;
+};
+
+// The other windows the core opens: the firmware-model warning (modal Yes/No) and the
+// advanced power dialog (not modal). Positions are offsets from the main window's top-left.
+class DialogPort {
+public:
+    virtual ~DialogPort() = default;
+    // Shows the warning text; true when the user answers Yes.
+    virtual bool askFirmwareWarning(const std::string& text, int dx, int dy) = 0;
+    virtual void showAdvancedPower(int dx, int dy) = 0;
+};
+
+// Pseudo-random numbers: unpredictably seeded in the program, fixed in tests.
+class RandomPort {
+public:
+    virtual ~RandomPort() = default;
+    virtual std::uint32_t next() = 0;
+};
+
+// Progress of long work: a fraction 0..1 and the current step in plain words. `finished`
+// ends the display.
+class ProgressPort {
+public:
+    virtual ~ProgressPort() = default;
+    virtual void progress(double fraction, const std::string& step) = 0;
+    virtual void finished() = 0;
 };
 
 // The poll timer (300 ms). Enabling an enabled timer changes nothing.
