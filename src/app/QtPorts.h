@@ -8,8 +8,10 @@
 #include <QTimer>
 
 #include <functional>
+#include <random>
 
 class QPlainTextEdit;
+class QWidget;
 
 namespace servo::app {
 
@@ -52,6 +54,27 @@ public:
 class QtNotice : public NoticePort {
 public:
     void showError(const std::string& caption, const std::string& text) override;
+};
+
+// The toolkit's file dialogs, with the program's "Text(*.ext)|*.ext|..." filters.
+class QtFileDialogs : public FileDialogPort {
+public:
+    explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
+    std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
+    std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
+
+private:
+    QWidget* parent_;
+};
+
+// Seeded unpredictably from the system.
+class SystemRandom : public RandomPort {
+public:
+    SystemRandom();
+    std::uint32_t next() override { return engine_(); }
+
+private:
+    std::mt19937 engine_;
 };
 
 } // namespace servo::app

@@ -44,6 +44,25 @@ struct PageDef {
 constexpr PageDef kPages[] = {
     {"cxtbsht1", "AAS"}, {"cxtbsht2", "ANS"}, {"cxtbsht3", "9806"}, {"cxtbsht4", "UPL"}};
 
+// Placeholders until the two small windows and the progress bar exist.
+class PendingDialogs : public DialogPort {
+public:
+    bool askFirmwareWarning(const std::string&, int, int) override { return false; }
+    void showAdvancedPower(int, int) override {}
+};
+class PendingProgress : public ProgressPort {
+public:
+    void progress(double, const std::string&) override {}
+    void finished() override {}
+};
+
+template <class Port, class Own>
+Port& portOr(Port* given, std::unique_ptr<Port>& own, Own make) {
+    if (given) return *given;
+    own = make();
+    return *own;
+}
+
 } // namespace
 
 TForm1::TForm1(Form1Ports ports, QWidget* parent)
@@ -60,8 +79,18 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
         });
         timer_ = ownTimer_.get();
     }
-    programmer_ =
-        std::make_unique<Programmer>(ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock});
+    FileDialogPort& files =
+        portOr(ports_.files, ownFiles_, [this] { return std::make_unique<QtFileDialogs>(this); });
+    DialogPort& dialogs =
+        portOr(ports_.dialogs, ownDialogs_, [] { return std::make_unique<PendingDialogs>(); });
+    NoticePort& notice =
+        portOr(ports_.notice, ownNotice_, [] { return std::make_unique<QtNotice>(); });
+    RandomPort& random =
+        portOr(ports_.random, ownRandom_, [] { return std::make_unique<SystemRandom>(); });
+    progress_ = std::make_unique<PendingProgress>();
+    programmer_ = std::make_unique<Programmer>(ProgrammerPorts{ports_.hid, *pane_, *timer_,
+                                                               ports_.clock, files, dialogs, notice,
+                                                               random, *progress_, ports_.settings});
     programmer_->shell().onChanged = [this] { showModel(); };
     programmer_->panel().onChanged = [this] { showModel(); };
     FormCreate();

@@ -33,6 +33,11 @@ struct Form1Ports {
     Settings settings;
     // Opens a web address; empty: the desktop's browser.
     std::function<void(const QString&)> openUrl;
+    // Empty: the window's own (toolkit dialogs, message boxes, a system-seeded generator).
+    FileDialogPort* files = nullptr;
+    DialogPort* dialogs = nullptr;
+    NoticePort* notice = nullptr;
+    RandomPort* random = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -85,6 +90,11 @@ private:
     std::unique_ptr<QtPollTimer> ownTimer_;
     PollTimer* timer_ = nullptr;
     std::unique_ptr<QtMessagePane> pane_;
+    std::unique_ptr<FileDialogPort> ownFiles_;
+    std::unique_ptr<DialogPort> ownDialogs_;
+    std::unique_ptr<NoticePort> ownNotice_;
+    std::unique_ptr<RandomPort> ownRandom_;
+    std::unique_ptr<ProgressPort> progress_;
     std::unique_ptr<Programmer> programmer_;
     bool destroyed_ = false;
     bool clickShift_ = false; // Shift held at the corner button's last mouse release

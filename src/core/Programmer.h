@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Ports.h"
+#include "base/Settings.h"
 #include "base/ShellModel.h"
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
@@ -21,6 +22,12 @@ struct ProgrammerPorts {
     MessagePane& pane;
     PollTimer& timer;
     Clock& clock;
+    FileDialogPort& files;
+    DialogPort& dialogs;
+    NoticePort& notice;
+    RandomPort& random;
+    ProgressPort& progress;
+    const Settings& settings;
 };
 
 class Programmer {
