@@ -1,5 +1,5 @@
 // The servo programmer wired to the simulated adapter instead of USB: a simulated adapter
-// arrives right after start.
+// with a family-850 servo in it arrives right after start.
 #include "app/QtPorts.h"
 #include "app/Startup.h"
 #include "sim/SimWorld.h"
@@ -9,5 +9,8 @@ int main(int argc, char** argv) {
     servo::sim::SimWorld world;
     return servo::app::runProgram(
         argc, argv, [&]() -> servo::HidController& { return world; }, clock,
-        [&] { world.plugAdapter(); });
+        [&] {
+            world.plugServo(servo::family::F850);
+            world.plugAdapter();
+        });
 }

@@ -1,10 +1,14 @@
 #include "core/Programmer.h"
 
+#include "params/ParamImage.h"
+
 namespace servo {
 
 Programmer::Programmer(ProgrammerPorts ports)
     : ports_(ports), blocks_(link_, ports.clock),
-      attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_) {
+      attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_),
+      poll_(link_, blocks_, ports.pane, shell_, ports.clock,
+            [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }) {
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },
         [this] { attachment_.jv1DeviceUnplug(); },
@@ -25,7 +29,15 @@ void Programmer::FormCreate() {
 }
 
 void Programmer::tmr1Timer() {
-    // The servo poll runs here.
+    poll_.tmr1Timer();
+}
+
+void Programmer::LoadPanel(ServoFamily family, std::span<const std::uint8_t> image) {
+    const FamilyLayout* layout = familyLayout(family);
+    if (!layout || !layout->decode) return;
+    PanelModel::Batch batch(panel_);
+    if (family == family::F855) panel_.setEnabled(ctl::DefaultButton, false);
+    layout->decode(panel_, image);
 }
 
 } // namespace servo

@@ -9,6 +9,7 @@
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
+#include "link/Poll.h"
 #include "params/PanelModel.h"
 
 #include <string>
@@ -39,6 +40,8 @@ public:
 
     // The start of the main window: indicator, pane, labels, version line, query toggle.
     void FormCreate();
+    // Shows a block on the panel with its family's loader; family 855 also disables Default.
+    void LoadPanel(ServoFamily family, std::span<const std::uint8_t> image);
     // Releases the held adapter.
     void FormDestroy() { attachment_.FormDestroy(); }
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
@@ -59,6 +62,7 @@ private:
     PanelModel panel_{link_}; // shows its starting values in its labels from the start
     BlockLink blocks_;
     AdapterAttachment attachment_;
+    ServoPoll poll_;
 };
 
 } // namespace servo

@@ -67,6 +67,11 @@ void SimWorld::plugOtherDevice() {
     plugAdapter(other);
 }
 
+SimServo* SimWorld::plugServo(ServoFamily family) {
+    servo_ = SimServo::make(family);
+    return servo();
+}
+
 SimAdapter* SimWorld::heldAdapter() {
     for (auto& a : adapters_)
         if (a->held) return a.get();
@@ -164,11 +169,29 @@ ReportBytes SimWorld::answer(SimAdapter& adapter, const ReportBytes& request) {
             after >= 0 ? after : (adapter.options.config == 0 ? 1 : adapter.options.config));
         return replyWith(1, 0);
     }
-    case cmd::ServoQuery:
-        // No servo on the adapter: accepted, four zero data bytes.
-        return replyWith(1, 0);
+    case cmd::ServoQuery: {
+        // Accepted with or without a servo; with none, the four data bytes are zero.
+        ReportBytes r = replyWith(1, 0);
+        if (servo_) std::copy(servo_->query.begin(), servo_->query.end(), &r[BlockReply::kData]);
+        return r;
+    }
+    case cmd::ServoRead: {
+        auto data = servo_ ? servo_->read(req.address(), n) : std::nullopt;
+        if (!data) return replyWith(0, 0);
+        ReportBytes r = replyWith(1, 0);
+        std::copy(data->begin(), data->end(), &r[BlockReply::kData]);
+        return r;
+    }
+    case cmd::ServoWrite:
+        return replyWith(servo_ && servo_->write(req.address(), req.data(), n) ? 1 : 0, 0);
+    case cmd::ServoDefault: {
+        if (!servo_) return replyWith(0, 0);
+        ReportBytes r = replyWith(1, 0);
+        r[BlockReply::kData] = servo_->restoreDefaults();
+        return r;
+    }
     default:
-        // Servo memory cannot be read or written without a servo.
+        // Nothing else is answered.
         return replyWith(0, 0);
     }
 }

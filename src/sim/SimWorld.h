@@ -4,12 +4,14 @@
 #pragma once
 
 #include "base/Ports.h"
+#include "sim/SimServo.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ public:
     // Unplugs the held adapter (or, with none held, the newest one); false when none is there.
     bool unplugAdapter();
 
+    // The servo in the adapter (whichever adapter is held). Plugging replaces any servo.
+    SimServo* plugServo(ServoFamily family);
+    void unplugServo() { servo_.reset(); }
+    SimServo* servo() { return servo_ ? &*servo_ : nullptr; }
+
     // Faults, used up in order.
     void queueReply(const ReportBytes& reply) { canned_.push_back(reply); }
     void failWrites(int n) { failWrites_ += n; }
@@ -92,6 +99,7 @@ private:
 
     Events events_;
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
+    std::optional<SimServo> servo_;
     std::deque<ReportBytes> canned_;
     int failWrites_ = 0, failReads_ = 0, hangs_ = 0;
     int nextPath_ = 0;

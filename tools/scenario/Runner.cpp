@@ -130,6 +130,7 @@ int Runner::runFile(const std::string& path) {
         try {
             execute(line);
         } catch (const Failure& f) {
+            std::cout.flush();
             std::cerr << path << ":" << number << ": " << text << "\n  " << f.message << "\n";
             return f.expectation ? 1 : 2;
         }
@@ -204,6 +205,8 @@ void Runner::world(const Line& line) {
         world_.plugAdapter(o);
     } else if (head == "adapter" && a.is(1, "unplug") && a.size() == 2) {
         if (!world_.unplugAdapter()) bad("there is no adapter to unplug");
+    } else if (head == "servo") {
+        servoCommand(line);
     } else if (head == "reply") {
         auto bytes = parseHex(line.words, 1);
         if (!bytes || bytes->empty() || bytes->size() > kReportSize)
@@ -251,6 +254,48 @@ void Runner::world(const Line& line) {
         }
     } else {
         bad("unknown command: " + head);
+    }
+}
+
+void Runner::servoCommand(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto needServo = [&]() -> sim::SimServo& {
+        sim::SimServo* s = world_.servo();
+        if (!s) bad("no servo is plugged in");
+        return *s;
+    };
+    auto hexFrom = [&](std::size_t i) {
+        auto bytes = parseHex(line.words, i);
+        if (!bytes || bytes->empty()) bad("expected hex bytes");
+        return *bytes;
+    };
+    if (a.is(1, "plug") && a.size() == 3) {
+        auto f = parseInt(a.at(2));
+        if (!f || !world_.plugServo(static_cast<ServoFamily>(*f)))
+            bad("servo plug takes a family: 850, 855, 760 or 438");
+    } else if (a.is(1, "unplug") && a.size() == 2) {
+        world_.unplugServo();
+    } else if (a.is(1, "query") && a.size() >= 3) {
+        auto bytes = hexFrom(2);
+        if (bytes.size() != 4) bad("servo query takes 4 answer bytes");
+        std::copy(bytes.begin(), bytes.end(), needServo().query.begin());
+    } else if (a.is(1, "poke") && (a.is(2, "block") || a.is(2, "ident")) && a.size() >= 5) {
+        sim::SimServo& servo = needServo();
+        auto offset = parseInt(a.at(3));
+        auto bytes = hexFrom(4);
+        std::uint8_t* target = a.is(2, "block") ? servo.block.data() : servo.ident.data();
+        const std::size_t size = a.is(2, "block") ? servo.block.size() : servo.ident.size();
+        if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) + bytes.size() > size)
+            bad("servo poke " + a.at(2) + " reaches past its " + std::to_string(size) + " bytes");
+        std::copy(bytes.begin(), bytes.end(), target + *offset);
+    } else if (a.is(1, "default") && a.size() == 3) {
+        auto bytes = hexFrom(2);
+        if (bytes.size() != 1) bad("servo default takes one byte");
+        needServo().defaultAnswer = bytes[0];
+    } else {
+        bad("servo takes: plug FAMILY, unplug, query HEX, poke block|ident OFFSET HEX, default "
+            "HEX");
     }
 }
 
@@ -307,8 +352,12 @@ void Runner::expect(const Line& line) {
     };
 
     if (a.is(0, "forget")) {
-        if (!a.is(1, "sent") || a.size() != 2) bad("forget takes: forget sent");
-        sentChecked_ = world_.written().size();
+        if (a.is(1, "sent") && a.size() == 2)
+            sentChecked_ = world_.written().size();
+        else if (a.is(1, "pauses") && a.size() == 2)
+            pausesChecked_ = clock_.pauses.size();
+        else
+            bad("forget takes: forget sent, or forget pauses");
         return;
     }
     if (a.size() < 2) bad("expect what?");
@@ -442,6 +491,19 @@ void Runner::expect(const Line& line) {
             return s;
         };
         if (have != want) fail("pauses " + text(want), text(have));
+    } else if (what == "servo" && a.is(2, "block") && a.size() >= 5) {
+        sim::SimServo* servo = world_.servo();
+        if (!servo) fail("a servo block", "no servo plugged in");
+        auto offset = parseInt(a.at(3));
+        auto bytes = parseHex(line.words, 4);
+        if (!offset || *offset < 0 || !bytes || bytes->empty())
+            bad("expect servo block takes OFFSET HEX...");
+        const auto at = static_cast<std::size_t>(*offset);
+        if (at + bytes->size() > servo->block.size())
+            bad("the servo block has only " + std::to_string(servo->block.size()) + " bytes");
+        if (!std::equal(bytes->begin(), bytes->end(), servo->block.begin() + at))
+            fail("servo block at " + a.at(3) + ": " + hexOf(bytes->data(), bytes->size()),
+                 hexOf(servo->block.data() + at, bytes->size()));
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));

@@ -29,6 +29,7 @@ private:
     void execute(const Line& line);
     void world(const Line& line);
     void expect(const Line& line);
+    void servoCommand(const Line& line);
 
     QWidget* widget(const std::string& name);
     std::vector<std::string> paneLines();
