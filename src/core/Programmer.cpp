@@ -8,7 +8,12 @@ Programmer::Programmer(ProgrammerPorts ports)
     : ports_(ports), blocks_(link_, ports.clock),
       attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_),
       poll_(link_, blocks_, ports.pane, shell_, ports.clock,
-            [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }) {
+            [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }),
+      operations_(OperationPorts{
+          link_, blocks_, panel_, shell_, ports.pane, ports.clock, ports.dialogs,
+          [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
+          [](const std::uint8_t*, unsigned) {}, [](std::uint8_t*) { return false; },
+          ports.settings.text("words", "access")}) {
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },
         [this] { attachment_.jv1DeviceUnplug(); },

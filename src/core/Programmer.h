@@ -10,6 +10,7 @@
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
 #include "link/Poll.h"
+#include "params/Operations.h"
 #include "params/PanelModel.h"
 
 #include <string>
@@ -47,6 +48,10 @@ public:
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
     // One tick of the poll timer.
     void tmr1Timer();
+    // The buttons.
+    void imgReadClick(bool shift) { operations_.imgReadClick(shift); }
+    void img5Click(bool shift) { operations_.img5Click(shift); }
+    void vgcrnrbtnCornerButton9Click() { operations_.vgcrnrbtnCornerButton9Click(); }
 
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }
@@ -63,6 +68,7 @@ private:
     BlockLink blocks_;
     AdapterAttachment attachment_;
     ServoPoll poll_;
+    ServoOperations operations_;
 };
 
 } // namespace servo

@@ -8,8 +8,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+
 #include <iostream>
 #include <sstream>
+#include <stdlib.h>
 
 namespace servo::scenario {
 namespace {
@@ -81,7 +84,57 @@ std::string quotedList(const std::vector<std::string>& lines) {
     return out;
 }
 
+const char* kindName(ScriptedDialogs::Kind kind) {
+    switch (kind) {
+    case ScriptedDialogs::Kind::Open:
+        return "open";
+    case ScriptedDialogs::Kind::Save:
+        return "save";
+    default:
+        return "warning";
+    }
+}
+
 } // namespace
+
+std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(Kind kind, const char* what) {
+    if (answers.empty() || answers.front().kind != kind) {
+        if (!error)
+            error = std::string("the program opened ") + what + " with no `answer " +
+                    kindName(kind) + "` queued" +
+                    (answers.empty()
+                         ? std::string()
+                         : std::string(" (next answer: ") + kindName(answers.front().kind) + ")");
+        return std::nullopt;
+    }
+    Answer a = answers.front();
+    answers.pop_front();
+    for (int i = 0; i < a.ticks; ++i)
+        if (tick) tick();
+    return a;
+}
+
+std::optional<std::string> ScriptedDialogs::openFile(const std::string&, int filterIndex) {
+    lastFilter[0] = filterIndex;
+    auto a = take(Kind::Open, "an open dialog");
+    return a ? a->path : std::nullopt;
+}
+
+std::optional<std::string> ScriptedDialogs::saveFile(const std::string&, int filterIndex) {
+    lastFilter[1] = filterIndex;
+    auto a = take(Kind::Save, "a save dialog");
+    return a ? a->path : std::nullopt;
+}
+
+bool ScriptedDialogs::askFirmwareWarning(const std::string& text, int, int) {
+    lastWarning = text;
+    auto a = take(Kind::Warning, "the firmware-model warning");
+    return a && a->yes;
+}
+
+void ScriptedDialogs::showAdvancedPower(int dx, int dy) {
+    if (advancedPower) advancedPower(dx, dy);
+}
 
 Runner::Runner(bool trace) : trace_(trace) {
     if (trace_) {
@@ -96,8 +149,18 @@ Runner::Runner(bool trace) : trace_(trace) {
                 std::cout << "  " << dir << "\n";
         };
     }
-    form_ = std::make_unique<app::TForm1>(
-        app::Form1Ports{world_, clock_, &timer_, Settings{}, [](const QString&) {}});
+    // Every scenario gets a fresh folder of its own for its files.
+    std::string pattern = (std::filesystem::temp_directory_path() / "servoscn-XXXXXX").string();
+    if (mkdtemp(pattern.data())) folder_ = pattern;
+    // The settings file that ships with the program: keys and hidden words as in the program.
+    Settings settings = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
+    app::Form1Ports ports{world_, clock_, &timer_, settings, [](const QString&) {}};
+    ports.files = &dialogs_;
+    ports.dialogs = &dialogs_;
+    form_ = std::make_unique<app::TForm1>(ports);
+    dialogs_.tick = [this] {
+        if (timer_.isEnabled()) form_->programmer().tmr1Timer();
+    };
     if (trace_) {
         form_->pane().onAppend = [](const std::string& line) {
             std::cout << "  pane " << quote(line) << "\n";
@@ -106,7 +169,15 @@ Runner::Runner(bool trace) : trace_(trace) {
     form_->show();
 }
 
-Runner::~Runner() = default;
+Runner::~Runner() {
+    form_.reset();
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::filesystem::path Runner::pathOf(const std::string& relative) const {
+    return folder_ / relative;
+}
 
 int Runner::runFile(const std::string& path) {
     std::ifstream in(path);
@@ -129,6 +200,11 @@ int Runner::runFile(const std::string& path) {
         if (trace_) std::cout << path << ":" << number << ": " << text << "\n";
         try {
             execute(line);
+            if (dialogs_.error) {
+                std::string why = *dialogs_.error;
+                dialogs_.error.reset();
+                throw Failure{why};
+            }
         } catch (const Failure& f) {
             std::cout.flush();
             std::cerr << path << ":" << number << ": " << text << "\n  " << f.message << "\n";
@@ -207,6 +283,10 @@ void Runner::world(const Line& line) {
         if (!world_.unplugAdapter()) bad("there is no adapter to unplug");
     } else if (head == "servo") {
         servoCommand(line);
+    } else if (head == "file") {
+        fileCommand(line);
+    } else if (head == "answer") {
+        answerCommand(line);
     } else if (head == "reply") {
         auto bytes = parseHex(line.words, 1);
         if (!bytes || bytes->empty() || bytes->size() > kReportSize)
@@ -297,6 +377,85 @@ void Runner::servoCommand(const Line& line) {
         bad("servo takes: plug FAMILY, unplug, query HEX, poke block|ident OFFSET HEX, default "
             "HEX");
     }
+}
+
+void Runner::fileCommand(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    if (a.size() < 3)
+        bad("file takes PATH HEX..., or PATH svc \"TEXT\", or PATH sfw \"TEXT\" [cut N]");
+    std::vector<std::uint8_t> bytes;
+    if (a.is(2, "svc") || a.is(2, "sfw")) {
+        bad("file " + a.at(2) + " is not known yet");
+    } else if (a.size() == 3 && line.words[2].quoted && line.words[2].text.empty()) {
+        // file PATH "" makes an empty file
+    } else {
+        auto hex = parseHex(line.words, 2);
+        if (!hex) bad("file takes PATH HEX...");
+        bytes = *hex;
+    }
+    std::ofstream out(pathOf(a.at(1)), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    if (!out) bad("cannot create " + a.at(1));
+}
+
+void Runner::answerCommand(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    ScriptedDialogs::Answer answer{};
+    std::size_t next = 3;
+    if ((a.is(1, "open") || a.is(1, "save")) && a.size() >= 3) {
+        answer.kind = a.is(1, "open") ? ScriptedDialogs::Kind::Open : ScriptedDialogs::Kind::Save;
+        if (!a.is(2, "cancel") || line.words[2].quoted) answer.path = pathOf(a.at(2)).string();
+    } else if (a.is(1, "warning") && (a.is(2, "yes") || a.is(2, "no"))) {
+        answer.kind = ScriptedDialogs::Kind::Warning;
+        answer.yes = a.is(2, "yes");
+    } else {
+        bad("answer takes: open PATH|cancel, save PATH|cancel, warning yes|no [ticks N]");
+    }
+    if (next < a.size()) {
+        if (!a.is(next, "ticks") || next + 2 != a.size()) bad("an answer may end with: ticks N");
+        const long long n = parseInt(a.at(next + 1)).value_or(-1);
+        if (n < 0) bad("ticks takes a count: " + a.at(next + 1));
+        answer.ticks = static_cast<int>(n);
+    }
+    dialogs_.answers.push_back(answer);
+}
+
+void Runner::expectFile(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto fail = [&](const std::string& expected, const std::string& found) {
+        throw Failure{"expected " + expected + "\n  found    " + found};
+    };
+    if (a.size() < 4) bad("expect file takes PATH HEX..., size N, absent or svc \"TEXT\"");
+    const std::string& name = a.at(2);
+    const auto path = pathOf(name);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (a.is(3, "absent") && a.size() == 4) {
+        if (exists)
+            fail("no file " + name,
+                 "a file of " + std::to_string(std::filesystem::file_size(path, ec)) + " bytes");
+        return;
+    }
+    if (!exists) fail("a file " + name, "no such file");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> have((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    if (a.is(3, "size") && a.size() == 5) {
+        auto n = parseInt(a.at(4));
+        if (!n) bad("size takes a number");
+        if (static_cast<long long>(have.size()) != *n)
+            fail(name + " of " + a.at(4) + " bytes", std::to_string(have.size()) + " bytes");
+        return;
+    }
+    if (a.is(3, "svc")) bad("expect file svc is not known yet");
+    auto want = parseHex(line.words, 3);
+    if (!want) bad("expect file takes PATH HEX...");
+    if (have != *want)
+        fail(name + ": " + hexOf(want->data(), want->size()),
+             have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
 }
 
 QWidget* Runner::widget(const std::string& name) {
@@ -504,6 +663,17 @@ void Runner::expect(const Line& line) {
         if (!std::equal(bytes->begin(), bytes->end(), servo->block.begin() + at))
             fail("servo block at " + a.at(3) + ": " + hexOf(bytes->data(), bytes->size()),
                  hexOf(servo->block.data() + at, bytes->size()));
+    } else if (what == "file") {
+        expectFile(line);
+    } else if (what == "dialog" && (a.is(2, "open") || a.is(2, "save")) && a.is(3, "filter") &&
+               a.size() == 5) {
+        auto n = parseInt(a.at(4));
+        if (!n) bad("expect dialog takes open|save filter N");
+        const int have = dialogs_.lastFilter[a.is(2, "open") ? 0 : 1];
+        if (have == 0)
+            fail(a.at(2) + " dialog with filter " + a.at(4), "no " + a.at(2) + " dialog shown");
+        if (have != *n)
+            fail(a.at(2) + " dialog with filter " + a.at(4), "filter " + std::to_string(have));
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));

@@ -6,10 +6,42 @@
 #include "app/TForm1.h"
 #include "sim/SimWorld.h"
 
+#include <deque>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace servo::scenario {
+
+// The dialogs as a scenario answers them: each answer is used once, in order; a dialog that
+// opens with no answer queued is an error of the scenario.
+class ScriptedDialogs : public FileDialogPort, public DialogPort {
+public:
+    enum class Kind { Open, Save, Warning };
+    struct Answer {
+        Kind kind;
+        std::optional<std::string> path; // file dialogs: the path, or empty for cancel
+        bool yes = false;                // the warning
+        int ticks = 0;                   // poll ticks that fire while the dialog is open
+    };
+
+    std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
+    std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
+    bool askFirmwareWarning(const std::string& text, int dx, int dy) override;
+    void showAdvancedPower(int dx, int dy) override;
+
+    std::deque<Answer> answers;
+    std::function<void()> tick;                  // one poll tick
+    std::function<void(int, int)> advancedPower; // forwards to the window's own dialog
+    std::optional<std::string> error;            // set when a dialog found no answer
+    int lastFilter[2] = {0, 0};                  // open, save
+    std::string lastWarning;
+
+private:
+    std::optional<Answer> take(Kind kind, const char* what);
+};
 
 class Runner {
 public:
@@ -30,6 +62,10 @@ private:
     void world(const Line& line);
     void expect(const Line& line);
     void servoCommand(const Line& line);
+    void fileCommand(const Line& line);
+    void answerCommand(const Line& line);
+    void expectFile(const Line& line);
+    std::filesystem::path pathOf(const std::string& relative) const;
 
     QWidget* widget(const std::string& name);
     std::vector<std::string> paneLines();
@@ -39,6 +75,8 @@ private:
     sim::SimWorld world_;
     sim::RecordingClock clock_;
     sim::ScriptedTimer timer_;
+    ScriptedDialogs dialogs_;
+    std::filesystem::path folder_; // the scenario's own temporary folder
     std::unique_ptr<app::TForm1> form_;
     std::size_t sentChecked_ = 0;
     std::size_t pausesChecked_ = 0;

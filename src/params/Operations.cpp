@@ -1,0 +1,144 @@
+#include "params/Operations.h"
+
+#include "link/Commands.h"
+#include "params/ParamImage.h"
+
+#include <algorithm>
+#include <array>
+
+namespace servo {
+
+namespace {
+// Where the advanced power dialog opens, from the main window's top-left corner.
+constexpr int kAdvancedDialogOffset = 50;
+constexpr std::uint8_t kDefaultDone = 0xAA;
+} // namespace
+
+void ServoOperations::imgReadClick(bool shift) {
+    if (shift && !p_.accessWord.empty() &&
+        p_.pane.visibleText().find(p_.accessWord) != std::string::npos) {
+        p_.dialogs.showAdvancedPower(kAdvancedDialogOffset, kAdvancedDialogOffset);
+        return;
+    }
+    if (!p_.link.AdapterReady || p_.link.PollBusy) {
+        log("Error 01:Please check connect of module!");
+        return;
+    }
+    if (p_.link.Family == family::F438) {
+        std::array<std::uint8_t, cmd::Image438Length> image{};
+        if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::Image438Address, cmd::Image438Length,
+                                 image.data())) {
+            log("Error 03:Can't read parameter!");
+            return;
+        }
+        p_.loadPanel(family::F438, image);
+        log("Success read parameter!");
+        if (shift) {
+            log("High Level Read Mode!");
+            p_.writeConfigFile(image.data(), cmd::Image438Length - 1);
+        }
+        return;
+    }
+    readFamilyFromQuery(shift);
+}
+
+void ServoOperations::readFamilyFromQuery(bool shift) {
+    std::array<std::uint8_t, 4> r{};
+    const bool answered = p_.blocks.ReadBlock(cmd::ServoQuery, 0, 4, r.data());
+    ServoFamily found = family::None;
+    if (answered) {
+        if (r[0] == 3 && r[2] == 1)
+            found = family::F850;
+        else if (r[0] == 2 && r[2] == 1)
+            found = family::F760;
+        else if (r[0] == 4)
+            found = family::F855;
+    }
+    if (found == family::None) {
+        log("Error 02:Please check connect of module!");
+        p_.link.Family = family::None;
+        p_.link.ServoName.clear();
+        p_.shell.resetIdentityLabels();
+        return;
+    }
+    p_.link.Family = found;
+    p_.shell.setLabel("cxlblFirm", ShellModel::kFirmPrefix + VersionText(r[1], r[2], r[3]));
+
+    p_.clock.pause(kReportPauseMs);
+    std::array<std::uint8_t, cmd::ImageLength> image{};
+    if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::ImageAddress, cmd::ImageLength, image.data())) {
+        log("Error 03:Can't read parameter!");
+        return;
+    }
+    if (found == family::F760) return; // read, never shown, nothing logged
+    p_.link.ServoName = ServoNameFrom(&image[64]);
+    if (found == family::F850) {
+        p_.shell.setLabel("cxlblServoName", ShellModel::kNamePrefix + p_.link.ServoName);
+        p_.shell.setLabel("cxlblManuf", ShellModel::kManufPrefix +
+                                            DateText(image[50] + 2000, image[49], image[48]));
+        p_.link.RecentServo = CheckServoDate(image);
+    } else {
+        p_.link.RecentServo = false;
+    }
+    p_.loadPanel(found, image);
+    log("Success read parameter!");
+    if (shift && found == family::F850) {
+        log("High Level Read Mode!");
+        p_.writeConfigFile(image.data(), cmd::ImageLength);
+    }
+}
+
+void ServoOperations::img5Click(bool shift) {
+    if (!p_.link.AdapterReady || p_.link.Family == family::None || p_.link.PollBusy) {
+        log("Error 05:Please check connect or module");
+        return;
+    }
+    if (shift)
+        writeFromFile();
+    else
+        writeFromPanel();
+}
+
+void ServoOperations::writeFromPanel() {
+    const FamilyLayout* layout = familyLayout(p_.link.Family);
+    if (!layout) return; // Family holds only known codes
+    std::array<std::uint8_t, kImageSize> work{};
+    if (!p_.blocks.ReadBlock(cmd::ServoRead, layout->readAddress,
+                             static_cast<std::uint16_t>(layout->imageLength), work.data())) {
+        log("Error 04:Can't read parameter!");
+        return;
+    }
+    ParamImage& image = sharedParamImage();
+    std::copy_n(work.begin(), layout->imageLength, image.begin());
+    if (layout->encode) layout->encode(p_.panel, std::span(image.data(), layout->imageLength));
+    log(sendSharedImage() ? "Success write parameter!" : "Error 06:Can't write parameter!");
+}
+
+void ServoOperations::writeFromFile() {
+    log("High Level Write Mode!");
+    if (!p_.readConfigFile(sharedParamImage().data())) {
+        log("Error 506:Can't write parameter!");
+        return;
+    }
+    log(sendSharedImage() ? "Success write parameter!" : "Error 507:Can't write parameter!");
+}
+
+bool ServoOperations::sendSharedImage() {
+    ParamImage& image = sharedParamImage();
+    // The poll may have run while a file dialog was open: the family is taken now.
+    if (p_.link.Family == family::F438) {
+        BuildParamFrame(image);
+        return p_.blocks.WriteBlock(cmd::ServoWrite, cmd::Frame438Address, cmd::Frame438Length,
+                                    image.data());
+    }
+    return p_.blocks.WriteBlock(cmd::ServoWrite, cmd::ImageAddress, cmd::ImageLength, image.data());
+}
+
+void ServoOperations::vgcrnrbtnCornerButton9Click() {
+    if (!p_.link.AdapterReady || p_.link.PollBusy) return;
+    std::uint8_t answer = 0;
+    const bool done = p_.blocks.ReadBlock(cmd::ServoDefault, 0, 1, &answer);
+    log(done && answer == kDefaultDone ? "Success to default!" : "Error! Can't set default!");
+}
+
+} // namespace servo

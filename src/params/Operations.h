@@ -1,0 +1,58 @@
+// Read, Write and Default: the three operations that move a servo's parameters. Read loads
+// the block and shows it, Write sends the panel's values (or, with Shift, a parameter file's
+// bytes), Default asks the servo to restore its factory settings. Each reports its outcome
+// as one line in the message pane.
+#pragma once
+
+#include "base/Ports.h"
+#include "base/ShellModel.h"
+#include "link/BlockTransfer.h"
+#include "link/LinkState.h"
+#include "link/Poll.h"
+#include "params/PanelModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace servo {
+
+struct OperationPorts {
+    LinkState& link;
+    BlockLink& blocks;
+    PanelModel& panel;
+    ShellModel& shell;
+    MessagePane& pane;
+    Clock& clock;
+    DialogPort& dialogs;
+    PanelLoader loadPanel;
+    // Offers the first `count` bytes as an encrypted parameter file.
+    std::function<void(const std::uint8_t* bytes, unsigned count)> writeConfigFile;
+    // Fills the buffer from an encrypted parameter file; false (with its own message) when
+    // nothing was loaded.
+    std::function<bool(std::uint8_t* destination)> readConfigFile;
+    // The word that, typed into the pane, makes Shift+Read open the advanced power dialog.
+    // Empty: no word opens it.
+    std::string accessWord;
+};
+
+class ServoOperations {
+public:
+    explicit ServoOperations(OperationPorts ports) : p_(std::move(ports)) {}
+
+    void imgReadClick(bool shift);
+    void img5Click(bool shift);
+    void vgcrnrbtnCornerButton9Click();
+
+private:
+    void log(const char* line) { p_.pane.appendLine(line); }
+    void readFamilyFromQuery(bool shift);
+    void writeFromPanel();
+    void writeFromFile();
+    // Sends the shared image as the family writes it: 95 bytes at 0, or the 438 frame.
+    bool sendSharedImage();
+
+    OperationPorts p_;
+};
+
+} // namespace servo
