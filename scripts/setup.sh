@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libhidapi-dev libudev-dev libssl-dev
   libgtest-dev googletest
+  openssl        # the command line that cross-checks the encrypted parameter files
   binutils
   xvfb xdotool   # a virtual display and a mouse for the end-to-end test
 )

@@ -9,10 +9,13 @@ Programmer::Programmer(ProgrammerPorts ports)
       attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_),
       poll_(link_, blocks_, ports.pane, shell_, ports.clock,
             [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }),
+      files_(ParamFilesPorts{link_, panel_, shell_, ports.pane, ports.files, ports.notice,
+                             ports.clock, ports.settings}),
       operations_(OperationPorts{
           link_, blocks_, panel_, shell_, ports.pane, ports.clock, ports.dialogs,
           [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
-          [](const std::uint8_t*, unsigned) {}, [](std::uint8_t*) { return false; },
+          [this](const std::uint8_t* bytes, unsigned n) { files_.WriteConfigFile(bytes, n); },
+          [this](std::uint8_t* destination) { return files_.ReadConfigFile(destination); },
           ports.settings.text("words", "access")}) {
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },

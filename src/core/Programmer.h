@@ -6,6 +6,7 @@
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "base/ShellModel.h"
+#include "files/ParamFiles.h"
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
@@ -52,6 +53,8 @@ public:
     void imgReadClick(bool shift) { operations_.imgReadClick(shift); }
     void img5Click(bool shift) { operations_.img5Click(shift); }
     void vgcrnrbtnCornerButton9Click() { operations_.vgcrnrbtnCornerButton9Click(); }
+    void imgOpenClick() { files_.imgOpenClick(); }
+    void imgSaveClick(bool shift) { files_.imgSaveClick(shift); }
 
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }
@@ -68,6 +71,7 @@ private:
     BlockLink blocks_;
     AdapterAttachment attachment_;
     ServoPoll poll_;
+    ParamFiles files_;
     ServoOperations operations_;
 };
 

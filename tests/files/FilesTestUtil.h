@@ -1,0 +1,186 @@
+// Stand-ins for the ports the parameter files use, and a fixture that wires them.
+#pragma once
+
+#include "files/ParamFiles.h"
+#include "sim/SimWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace filestest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Answers file dialogs from a queue and records what each was asked with. `whileOpen` runs
+// inside the dialog, the way a poll tick can.
+class ScriptedDialogs : public servo::FileDialogPort {
+public:
+    struct Call {
+        bool save;
+        std::string filter;
+        int index;
+    };
+
+    std::optional<std::string> openFile(const std::string& filter, int index) override {
+        return answer(false, filter, index);
+    }
+    std::optional<std::string> saveFile(const std::string& filter, int index) override {
+        return answer(true, filter, index);
+    }
+
+    void choose(const std::filesystem::path& p) { answers.push_back(p.string()); }
+    void cancel() { answers.push_back(std::nullopt); }
+
+    std::deque<std::optional<std::string>> answers;
+    std::vector<Call> calls;
+    std::function<void()> whileOpen;
+
+private:
+    std::optional<std::string> answer(bool save, const std::string& filter, int index) {
+        calls.push_back({save, filter, index});
+        if (whileOpen) whileOpen();
+        if (answers.empty()) {
+            ADD_FAILURE() << "a file dialog that the test did not expect";
+            return std::nullopt;
+        }
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+// The message pane as lines. `logged` is the hidden mirror (lines the program appended);
+// `visible` is the visible pane, which the user can type into.
+class StringPane : public servo::MessagePane {
+public:
+    explicit StringPane(const servo::sim::RecordingClock& clock) : clock_(clock) {}
+
+    void appendLine(const std::string& line) override {
+        logged.push_back(line);
+        visible.push_back(line);
+    }
+    void clear() override {
+        logged.clear();
+        visible.clear();
+    }
+    void clearVisible() override { visible.clear(); }
+    std::string visibleText() const override {
+        std::string text;
+        for (const auto& l : visible)
+            text += l + "\n";
+        return text;
+    }
+    void appendVisibleLine(const std::string& line) override {
+        visible.push_back(line);
+        figuresAt.push_back(clock_.pauses.size());
+    }
+    void repaintNow() override { repaintsAt.push_back(clock_.pauses.size()); }
+
+    void type(const std::string& text) { visible.push_back(text); }
+
+    std::vector<std::string> logged, visible;
+    // The number of pauses made when each visible-only line was added and each repaint ran.
+    std::vector<std::size_t> figuresAt, repaintsAt;
+
+private:
+    const servo::sim::RecordingClock& clock_;
+};
+
+class RecordingNotice : public servo::NoticePort {
+public:
+    struct Notice {
+        std::string caption, text;
+    };
+    void showError(const std::string& caption, const std::string& text) override {
+        notices.push_back({caption, text});
+    }
+    std::vector<Notice> notices;
+};
+
+inline constexpr const char* kTestIni = R"(
+[files]
+key = 00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF
+iv = 0F 1E 2D 3C 4B 5A 69 78 87 96 A5 B4 C3 D2 E1 F0
+[words]
+preview438 = pv438
+preview850 = pv850
+previewupl = pvupl
+progress = pgdmo
+)";
+
+inline Bytes readFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::filesystem::path& p, const Bytes& data) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// Deterministic non-trivial bytes.
+inline Bytes pattern(std::size_t n, std::uint32_t seed = 1) {
+    Bytes out(n);
+    for (auto& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return out;
+}
+
+// A fresh, empty folder for one test, removed with it.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "svofiles-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Everything the parameter files are wired to, with a private parameter image.
+class FilesFixture : public ::testing::Test {
+protected:
+    servo::ParamFilesPorts ports(const servo::Settings& s) {
+        return {link, panel, shell, pane, dialogs, notice, clock, s};
+    }
+    void setImage(const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), image.begin()); }
+    Bytes imageBytes() const { return Bytes(image.begin(), image.end()); }
+
+    servo::LinkState link;
+    servo::PanelModel panel{link};
+    servo::ShellModel shell;
+    servo::sim::RecordingClock clock;
+    StringPane pane{clock};
+    ScriptedDialogs dialogs;
+    RecordingNotice notice;
+    servo::Settings settings = servo::Settings::parse(kTestIni);
+    servo::ParamImage image{};
+    servo::ParamFiles files{ports(settings), image};
+    TempDir dir;
+};
+
+} // namespace filestest
