@@ -16,7 +16,10 @@ Programmer::Programmer(ProgrammerPorts ports)
           [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
           [this](const std::uint8_t* bytes, unsigned n) { files_.WriteConfigFile(bytes, n); },
           [this](std::uint8_t* destination) { return files_.ReadConfigFile(destination); },
-          ports.settings.text("words", "access")}) {
+          ports.settings.text("words", "access")}),
+      firmware_(link_, blocks_, ports.timer, ports.pane, ports.files, ports.dialogs, ports.random,
+                ports.progress, ports.clock, ports.settings,
+                [this] { operations_.imgReadClick(upfShift_); }) {
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },
         [this] { attachment_.jv1DeviceUnplug(); },

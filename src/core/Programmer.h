@@ -7,6 +7,7 @@
 #include "base/Settings.h"
 #include "base/ShellModel.h"
 #include "files/ParamFiles.h"
+#include "firmware/FirmwareUpdate.h"
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
@@ -55,6 +56,10 @@ public:
     void vgcrnrbtnCornerButton9Click() { operations_.vgcrnrbtnCornerButton9Click(); }
     void imgOpenClick() { files_.imgOpenClick(); }
     void imgSaveClick(bool shift) { files_.imgSaveClick(shift); }
+    void imgUPFClick(bool shift) {
+        upfShift_ = shift;
+        firmware_.imgUPFClick();
+    }
 
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }
@@ -73,6 +78,8 @@ private:
     ServoPoll poll_;
     ParamFiles files_;
     ServoOperations operations_;
+    FirmwareUpdate firmware_;
+    bool upfShift_ = false; // the Shift state of the UPF click, for the Read it may run
 };
 
 } // namespace servo

@@ -245,6 +245,37 @@ int TXAes::AESDecFile(const char* srcPath, const char* dstPath, const std::uint8
     return kDecOk;
 }
 
+int TXAes::AESDecMem(const std::uint8_t* src, std::size_t len, std::vector<std::uint8_t>& plain,
+                     const std::uint8_t* key) const {
+    plain.clear();
+    aes_ctx cx;
+    if (!aes_dec_key(key, keyLen_, cx)) return kDecCannotOpen;
+
+    std::uint8_t block[kAesBlock];
+    if (len < kAesBlock || !aes_dec_blk(src, block, cx)) return kDecBadHeader;
+    if (block[4] != HeaderMarkerByte || block[5] != HeaderMarkerByte) return kDecBadHeader;
+
+    const auto n = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(block[0]) | static_cast<std::uint32_t>(block[1]) << 8 |
+        static_cast<std::uint32_t>(block[2]) << 16 | static_cast<std::uint32_t>(block[3]) << 24);
+    if (n < 0 || len < static_cast<std::size_t>(n) || len % kAesBlock != 0) return kDecBadSize;
+
+    plain.reserve(static_cast<std::size_t>(n));
+    std::uint8_t chain[kAesBlock];
+    std::memcpy(chain, FileBodyIV.data(), kAesBlock);
+    std::size_t at = kAesBlock;
+    for (std::size_t remaining = static_cast<std::size_t>(n); remaining > 0;) {
+        if (len - at < kAesBlock || !aes_dec_blk(src + at, block, cx)) return kDecShort;
+        xorBlock(block, chain);
+        std::memcpy(chain, src + at, kAesBlock);
+        const std::size_t part = std::min(remaining, kAesBlock);
+        plain.insert(plain.end(), block, block + part);
+        remaining -= part;
+        at += kAesBlock;
+    }
+    return kDecOk;
+}
+
 long TXAes::GetFileSize(std::FILE* f) {
     const long pos = std::ftell(f);
     if (pos < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "base/Ports.h"
 
@@ -84,6 +85,12 @@ public:
     bool AESEncFile(const char* src, const char* dst, const std::uint8_t* key) const;
     // Decrypts an encrypted file into dst; one of AesDecResult.
     int AESDecFile(const char* src, const char* dst, const std::uint8_t* key) const;
+    // The same for an encrypted file already read into memory (len bytes at src), so that
+    // the plain text never has to lie in a file. One of AesDecResult: kDecCannotOpen only
+    // for a key that cannot be set up. plain is empty after kDecBadHeader and kDecBadSize,
+    // and holds the blocks decrypted so far after kDecShort.
+    int AESDecMem(const std::uint8_t* src, std::size_t len, std::vector<std::uint8_t>& plain,
+                  const std::uint8_t* key) const;
 
     // The length of an open file; its position is left where it was. -1 when not seekable.
     static long GetFileSize(std::FILE* f);

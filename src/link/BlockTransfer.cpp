@@ -7,13 +7,22 @@
 namespace servo {
 
 bool BlockLink::exchange(const ReportBytes& out, ReportBytes& in) {
+    return writeReport(out) && readReport(in);
+}
+
+bool BlockLink::writeReport(const ReportBytes& out) {
     HidDevice* dev = link_.Adapter.get();
     if (!dev) return false;
     if (staleInput_) {
         dev->dropPendingInput();
         staleInput_ = false;
     }
-    if (!dev->writeReport(out)) return false;
+    return dev->writeReport(out);
+}
+
+bool BlockLink::readReport(ReportBytes& in) {
+    HidDevice* dev = link_.Adapter.get();
+    if (!dev) return false;
     if (dev->readReport(in, kReportReadTimeoutMs) != HidDevice::ReadResult::Ok) {
         staleInput_ = true;
         return false;

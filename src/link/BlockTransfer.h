@@ -32,6 +32,11 @@ public:
     // there is no adapter, the write fails, or the read fails or times out. After a failed or
     // timed-out read, input that arrives late is dropped before the next exchange.
     bool exchange(const ReportBytes& out, ReportBytes& in);
+    // The two halves of `exchange`, for exchanges that pause between the write and the read
+    // (the bootloader). writeReport drops late input first; readReport waits at most
+    // kReportReadTimeoutMs and, when it fails, marks late input to be dropped.
+    bool writeReport(const ReportBytes& out);
+    bool readReport(ReportBytes& in);
 
     // The shared report buffers of block transfers and bootloader reports.
     ReportBytes& out() { return out_; }

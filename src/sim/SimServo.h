@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/LinkState.h"
+#include "sim/SimBootloader.h"
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@ struct SimServo {
     std::array<std::uint8_t, 4> query{};  // answer data bytes to a query, whatever its length
     std::uint8_t defaultAnswer = 0xAA;    // the answer to a restore-defaults request
     std::vector<std::uint8_t> factory;    // put back by a restore-defaults answered with 0xAA
+    std::optional<SimBootloader> boot;    // its bootloader, when the world knows the patterns
 
     // A servo of the family with a plausible factory block: a name, a recent date and every
     // value inside its control's range. Empty for an unknown family.

@@ -69,6 +69,7 @@ void SimWorld::plugOtherDevice() {
 
 SimServo* SimWorld::plugServo(ServoFamily family) {
     servo_ = SimServo::make(family);
+    if (servo_) servo_->boot = SimBootloader::fromSettings(settings_);
     return servo();
 }
 
@@ -149,6 +150,8 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
 ReportBytes SimWorld::answer(SimAdapter& adapter, const ReportBytes& request) {
     BlockRequestView req(request);
     const std::size_t n = std::min<std::size_t>(req.length(), kMaxChunk);
+    if (servo_ && servo_->boot)
+        if (auto reply = servo_->boot->answer(request)) return *reply;
     switch (req.command()) {
     case cmd::AdapterConfigRead: {
         ReportBytes r = replyWith(1, 0);

@@ -70,8 +70,10 @@ public:
     // Unplugs the held adapter (or, with none held, the newest one); false when none is there.
     bool unplugAdapter();
 
-    // The servo in the adapter (whichever adapter is held). Plugging replaces any servo.
+    // The servo in the adapter (whichever adapter is held). Plugging replaces any servo; a
+    // plugged servo has a fresh bootloader with the patterns of `settings`.
     SimServo* plugServo(ServoFamily family);
+    void setSettings(const Settings& settings) { settings_ = settings; }
     void unplugServo() { servo_.reset(); }
     SimServo* servo() { return servo_ ? &*servo_ : nullptr; }
 
@@ -100,6 +102,7 @@ private:
     Events events_;
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
     std::optional<SimServo> servo_;
+    Settings settings_;
     std::deque<ReportBytes> canned_;
     int failWrites_ = 0, failReads_ = 0, hangs_ = 0;
     int nextPath_ = 0;

@@ -1,6 +1,8 @@
 #include "Runner.h"
 
 #include "app/QtPorts.h"
+#include "crypto/XAes.h"
+#include "files/ConfigFile.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -153,10 +155,12 @@ Runner::Runner(bool trace) : trace_(trace) {
     std::string pattern = (std::filesystem::temp_directory_path() / "servoscn-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder_ = pattern;
     // The settings file that ships with the program: keys and hidden words as in the program.
-    Settings settings = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
-    app::Form1Ports ports{world_, clock_, &timer_, settings, [](const QString&) {}};
+    settings_ = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
+    world_.setSettings(settings_);
+    app::Form1Ports ports{world_, clock_, &timer_, settings_, [](const QString&) {}};
     ports.files = &dialogs_;
     ports.dialogs = &dialogs_;
+    ports.random = &random_;
     form_ = std::make_unique<app::TForm1>(ports);
     dialogs_.tick = [this] {
         if (timer_.isEnabled()) form_->programmer().tmr1Timer();
@@ -350,6 +354,11 @@ void Runner::servoCommand(const Line& line) {
         if (!bytes || bytes->empty()) bad("expected hex bytes");
         return *bytes;
     };
+    auto needBoot = [&]() -> sim::SimBootloader& {
+        sim::SimServo& servo = needServo();
+        if (!servo.boot) bad("the servo has no bootloader: the settings file lacks its patterns");
+        return *servo.boot;
+    };
     if (a.is(1, "plug") && a.size() == 3) {
         auto f = parseInt(a.at(2));
         if (!f || !world_.plugServo(static_cast<ServoFamily>(*f)))
@@ -369,6 +378,17 @@ void Runner::servoCommand(const Line& line) {
         if (!offset || *offset < 0 || static_cast<std::size_t>(*offset) + bytes.size() > size)
             bad("servo poke " + a.at(2) + " reaches past its " + std::to_string(size) + " bytes");
         std::copy(bytes.begin(), bytes.end(), target + *offset);
+    } else if (a.is(1, "boot") && a.size() >= 4 && line.words[2].quoted) {
+        auto bytes = hexFrom(3);
+        if (a.at(2).size() != 4 || bytes.size() != 2)
+            bad("servo boot takes \"VVVV\" and two identity bytes");
+        auto& boot = needBoot();
+        boot.setVersion(a.at(2));
+        boot.setIdentity(bytes[0], bytes[1]);
+    } else if (a.is(1, "nack") && a.size() == 3) {
+        auto n = parseInt(a.at(2));
+        if (!n || *n < 1) bad("servo nack takes a frame number from 1");
+        needBoot().nackFrame(static_cast<int>(*n));
     } else if (a.is(1, "default") && a.size() == 3) {
         auto bytes = hexFrom(2);
         if (bytes.size() != 1) bad("servo default takes one byte");
@@ -385,8 +405,20 @@ void Runner::fileCommand(const Line& line) {
     if (a.size() < 3)
         bad("file takes PATH HEX..., or PATH svc \"TEXT\", or PATH sfw \"TEXT\" [cut N]");
     std::vector<std::uint8_t> bytes;
-    if (a.is(2, "svc") || a.is(2, "sfw")) {
-        bad("file " + a.at(2) + " is not known yet");
+    if (a.is(2, "svc") && a.size() == 4 && line.words[3].quoted) {
+        auto keys = ConfigFileKeysFrom(settings_);
+        if (!keys) bad("the settings file has no [files] key and iv");
+        const ConfigBlock block = EncryptConfigText(a.at(3), keys->key, keys->iv);
+        bytes.assign(block.begin(), block.end());
+    } else if (a.is(2, "sfw") && a.size() >= 4 && line.words[3].quoted) {
+        bytes = firmwareFile(a.at(3));
+        if (a.size() != 4) {
+            const long long cut =
+                a.is(4, "cut") && a.size() == 6 ? parseInt(a.at(5)).value_or(-1) : -1;
+            if (cut < 0) bad("file PATH sfw \"TEXT\" may end with: cut N");
+            bytes.resize(bytes.size() -
+                         std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(cut)));
+        }
     } else if (a.size() == 3 && line.words[2].quoted && line.words[2].text.empty()) {
         // file PATH "" makes an empty file
     } else {
@@ -397,6 +429,29 @@ void Runner::fileCommand(const Line& line) {
     std::ofstream out(pathOf(a.at(1)), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     if (!out) bad("cannot create " + a.at(1));
+}
+
+std::vector<std::uint8_t> Runner::firmwareFile(const std::string& text) {
+    auto fill = settings_.byte("firmware", "key_fill");
+    if (!fill) throw Failure{"the settings file has no [firmware] key_fill", false};
+    std::array<std::uint8_t, 16> key;
+    key.fill(*fill);
+    const auto plain = pathOf(".plain-firmware");
+    const auto packed = pathOf(".packed-firmware");
+    {
+        std::ofstream out(plain, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    TXAes aes;
+    const bool ok = aes.AESEncFile(plain.c_str(), packed.c_str(), key.data());
+    std::ifstream in(packed, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    std::filesystem::remove(plain, ignored);
+    std::filesystem::remove(packed, ignored);
+    if (!ok) throw Failure{"cannot pack the firmware text", false};
+    return bytes;
 }
 
 void Runner::answerCommand(const Line& line) {
@@ -450,12 +505,81 @@ void Runner::expectFile(const Line& line) {
             fail(name + " of " + a.at(4) + " bytes", std::to_string(have.size()) + " bytes");
         return;
     }
-    if (a.is(3, "svc")) bad("expect file svc is not known yet");
+    if (a.is(3, "svc") && a.size() == 5 && line.words[4].quoted) {
+        auto keys = ConfigFileKeysFrom(settings_);
+        if (!keys) bad("the settings file has no [files] key and iv");
+        if (have.size() != kConfigFileSize)
+            fail(name + " of " + std::to_string(kConfigFileSize) + " bytes",
+                 std::to_string(have.size()) + " bytes");
+        ConfigBlock block;
+        std::copy(have.begin(), have.end(), block.begin());
+        std::vector<std::uint8_t> plain(kConfigFileSize);
+        TXAes aes;
+        aes.AESDecBuf(block.data(), block.size(), plain.data(), keys->key.data(), keys->iv.data());
+        const std::string& want = a.at(4);
+        const bool ok = want.size() <= plain.size() &&
+                        std::equal(want.begin(), want.end(), plain.begin()) &&
+                        std::all_of(plain.begin() + static_cast<long>(want.size()), plain.end(),
+                                    [](std::uint8_t b) { return b == 0; });
+        if (!ok) {
+            std::string text = DecryptConfigText(block, keys->key, keys->iv);
+            fail(name + " decrypting to " + quote(want) + " and zeros", quote(text));
+        }
+        return;
+    }
     auto want = parseHex(line.words, 3);
     if (!want) bad("expect file takes PATH HEX...");
     if (have != *want)
         fail(name + ": " + hexOf(want->data(), want->size()),
              have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
+}
+
+void Runner::expectBoot(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto fail = [&](const std::string& expected, const std::string& found) {
+        throw Failure{"expected " + expected + "\n  found    " + found};
+    };
+    sim::SimServo* servo = world_.servo();
+    if (!servo || !servo->boot) fail(a.at(1) + " of a bootloader", "no servo with a bootloader");
+    const sim::SimBootloader& boot = *servo->boot;
+    const bool none = a.is(2, "none") && a.size() == 3;
+    if (a.at(1) == "erased") {
+        std::string have;
+        for (const auto& e : boot.erased())
+            have += (have.empty() ? "" : " ") + hexOf(e.data(), e.size());
+        if (have.empty()) have = "none";
+        std::string want = "none";
+        if (!none) {
+            auto bytes = parseHex(line.words, 2);
+            if (!bytes || bytes->empty() || bytes->size() % 2)
+                bad("expect erased takes byte pairs, or none");
+            want = hexOf(bytes->data(), bytes->size());
+        }
+        if (have != want) fail("erased " + want, have);
+        return;
+    }
+    if (none) {
+        if (!boot.flash().empty())
+            fail("nothing written to flash",
+                 std::to_string(boot.flash().size()) + " bytes written");
+        return;
+    }
+    unsigned long address = 0;
+    const std::string& at = a.at(2);
+    auto [p, ec] = std::from_chars(at.data(), at.data() + at.size(), address, 16);
+    if (at.empty() || ec != std::errc() || p != at.data() + at.size() || address > 0xFFFF)
+        bad("expect flash takes a hexadecimal address");
+    auto bytes = parseHex(line.words, 3);
+    if (!bytes || bytes->empty()) bad("expect flash takes ADDRESS HEX...");
+    std::string have;
+    for (std::size_t i = 0; i < bytes->size(); ++i) {
+        auto it = boot.flash().find(static_cast<std::uint16_t>(address + i));
+        have +=
+            (i ? " " : "") + (it == boot.flash().end() ? std::string("--") : hexOf(&it->second, 1));
+    }
+    const std::string want = hexOf(bytes->data(), bytes->size());
+    if (have != want) fail("flash at " + at + ": " + want, have + " (-- not written)");
 }
 
 QWidget* Runner::widget(const std::string& name) {
@@ -663,6 +787,8 @@ void Runner::expect(const Line& line) {
         if (!std::equal(bytes->begin(), bytes->end(), servo->block.begin() + at))
             fail("servo block at " + a.at(3) + ": " + hexOf(bytes->data(), bytes->size()),
                  hexOf(servo->block.data() + at, bytes->size()));
+    } else if (what == "flash" || what == "erased") {
+        expectBoot(line);
     } else if (what == "file") {
         expectFile(line);
     } else if (what == "dialog" && (a.is(2, "open") || a.is(2, "save")) && a.is(3, "filter") &&
@@ -674,6 +800,11 @@ void Runner::expect(const Line& line) {
             fail(a.at(2) + " dialog with filter " + a.at(4), "no " + a.at(2) + " dialog shown");
         if (have != *n)
             fail(a.at(2) + " dialog with filter " + a.at(4), "filter " + std::to_string(have));
+    } else if (what == "warning" && a.size() == 3 && line.words[2].quoted) {
+        if (dialogs_.lastWarning != a.at(2))
+            fail("warning " + quote(a.at(2)), dialogs_.lastWarning.empty()
+                                                  ? std::string("no warning shown")
+                                                  : quote(dialogs_.lastWarning));
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));

@@ -43,6 +43,18 @@ private:
     std::optional<Answer> take(Kind kind, const char* what);
 };
 
+// A fixed sequence of pseudo-random numbers, the same in every run.
+class FixedRandom : public RandomPort {
+public:
+    std::uint32_t next() override {
+        state_ = state_ * 1664525u + 1013904223u;
+        return state_ >> 8;
+    }
+
+private:
+    std::uint32_t state_ = 12345;
+};
+
 class Runner {
 public:
     explicit Runner(bool trace);
@@ -65,6 +77,8 @@ private:
     void fileCommand(const Line& line);
     void answerCommand(const Line& line);
     void expectFile(const Line& line);
+    void expectBoot(const Line& line);
+    std::vector<std::uint8_t> firmwareFile(const std::string& text);
     std::filesystem::path pathOf(const std::string& relative) const;
 
     QWidget* widget(const std::string& name);
@@ -76,6 +90,8 @@ private:
     sim::RecordingClock clock_;
     sim::ScriptedTimer timer_;
     ScriptedDialogs dialogs_;
+    FixedRandom random_;
+    Settings settings_;            // the settings file that ships with the program
     std::filesystem::path folder_; // the scenario's own temporary folder
     std::unique_ptr<app::TForm1> form_;
     std::size_t sentChecked_ = 0;

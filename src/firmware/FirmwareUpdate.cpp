@@ -1,0 +1,225 @@
+#include "firmware/FirmwareUpdate.h"
+
+#include "crypto/XAes.h"
+#include "firmware/FirmwareFile.h"
+#include "link/Commands.h"
+
+#include <array>
+#include <cstdio>
+
+namespace servo {
+namespace {
+
+constexpr const char* kCheckModule = "Error :Please check connect of module!";
+constexpr const char* kBootVersionError = "Boot Version:ERROR!";
+constexpr const char* kBootTooOld =
+    "Boot Version is too old, Can't update.Please use v1.1 software to update.";
+constexpr const char* kCheckConnect = "Error Update,please check connect.";
+constexpr const char* kKeyExchangeFailed = "Error Update-01 please check connect.";
+constexpr const char* kFileDamaged = "Error Update-03 Firmware file is damaged.";
+constexpr const char* kUpdating = "Update....Don't Remove device!";
+constexpr const char* kEraseError = "Error Update-02 Erase error.";
+constexpr const char* kWriteError = "Error Update-02 Write error.";
+constexpr const char* kSuccess = "Success Update!";
+
+constexpr int kBootQueryPauseMs = 5;
+constexpr std::size_t kBootVersionLength = 6; // four version characters, two identity bytes
+
+// Ends the progress display however the update returns.
+class ProgressEnd {
+public:
+    explicit ProgressEnd(ProgressPort& progress) : progress_(progress) {}
+    ~ProgressEnd() { progress_.finished(); }
+    ProgressEnd(const ProgressEnd&) = delete;
+    ProgressEnd& operator=(const ProgressEnd&) = delete;
+
+private:
+    ProgressPort& progress_;
+};
+
+// "Boot Version:" and the four version characters; a zero byte ends them, as in a C string.
+std::string versionLine(const std::uint8_t* version) {
+    std::string line = "Boot Version:";
+    for (int i = 0; i < 4 && version[i] != 0; ++i)
+        line += static_cast<char>(version[i]);
+    return line;
+}
+
+} // namespace
+
+std::optional<FirmwareSettings> ReadFirmwareSettings(const Settings& settings, std::string& bad) {
+    FirmwareSettings fw;
+    bad.clear();
+    auto note = [&bad](const char* key) { bad += bad.empty() ? key : std::string(", ") + key; };
+    if (auto fill = settings.byte("firmware", "key_fill"))
+        fw.keyFill = *fill;
+    else
+        note("key_fill");
+    if (auto q = settings.bytes("firmware", "boot_query", fw.query.size()))
+        std::copy(q->begin(), q->end(), fw.query.begin());
+    else
+        note("boot_query");
+    if (auto l = settings.bytes("firmware", "boot_leave", fw.leave.size()))
+        std::copy(l->begin(), l->end(), fw.leave.begin());
+    else
+        note("boot_leave");
+    if (!bad.empty()) return std::nullopt;
+    return fw;
+}
+
+void FirmwareUpdate::imgUPFClick() {
+    ProgressEnd end(progress_);
+    std::string bad;
+    const auto fw = ReadFirmwareSettings(settings_, bad);
+    if (!fw) {
+        // Nothing has been sent: the poll goes on as it was.
+        log("Error Update: no valid " + bad + " in [firmware] of " + Settings::kFileName +
+            "; the firmware cannot be updated.");
+        return;
+    }
+    run(*fw);
+}
+
+void FirmwareUpdate::run(const FirmwareSettings& fw) {
+    timer_.setEnabled(false);
+    if (!link_.AdapterReady || link_.PollBusy) {
+        log(kCheckModule);
+        return;
+    }
+    BootLink boot(link_, blocks_, fw.leave);
+
+    // Some adapters must be switched over before their servo's bootloader answers; Read then
+    // identifies the servo, whatever it reports.
+    bool switched = false;
+    if (link_.Family == family::None && link_.Adapter &&
+        link_.Adapter->productString().find("1.2") != std::string::npos) {
+        progress_.progress(0.0, "Reading the servo");
+        boot.SendAdapterSwitch(0);
+        switched = true;
+        if (readOperation_) readOperation_();
+    }
+
+    progress_.progress(0.0, "Asking the bootloader for its version");
+    boot.SendBootCommand(cmd::BootQuery, fw.query.data(), fw.query.size());
+    clock_.pause(kBootQueryPauseMs);
+    std::array<std::uint8_t, kBootVersionLength> version{};
+    if (boot.ReadBootReply(version.data(), version.size()) !=
+            static_cast<int>(kBootVersionLength) ||
+        version[0] != 'V') {
+        log(kBootVersionError);
+        boot.LeaveBootloader();
+        timer_.setEnabled(true);
+        return;
+    }
+    log(versionLine(version.data()));
+    const std::array<std::uint8_t, 2> identity = {version[4], version[5]};
+    if (version[3] == '2' && version[1] == '0') {
+        log(kBootTooOld);
+        boot.LeaveBootloader();
+        timer_.setEnabled(true);
+        return;
+    }
+
+    progress_.progress(0.0, "Opening the firmware file");
+    const FirmwareFile file = LoadFirmwareFile(files_, fw.keyFill);
+    if (file.cancelled) {
+        abandon(boot);
+        return;
+    }
+    // The whole file is checked before the key exchange, so a bad file erases nothing.
+    if (file.decryption != kDecOk || !FirmwareTextIsSound(file.lines)) {
+        boot.LeaveBootloader();
+        timer_.setEnabled(true);
+        log(kFileDamaged);
+        return;
+    }
+
+    progress_.progress(0.0, "Agreeing a session key with the bootloader");
+    BootSessionKey challenge;
+    for (auto& b : challenge)
+        b = RandomByte(random_);
+    boot.SendBootCommand(cmd::BootKeyExchange, challenge.data(), challenge.size());
+    BootSessionKey key{};
+    if (boot.ReadBootReply(key.data(), key.size()) == 0) {
+        boot.LeaveBootloader();
+        timer_.setEnabled(true);
+        log(kKeyExchangeFailed);
+        return;
+    }
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] ^= challenge[i];
+
+    progress_.progress(0.0, "Checking the firmware against the servo");
+    const HeaderVerdict verdict =
+        CheckFirmwareHeader(file.lines, identity, link_.Family, link_.ServoName, dialogs_);
+    if (verdict != HeaderVerdict::GoOn) {
+        boot.LeaveBootloader();
+        timer_.setEnabled(true);
+        if (const std::string line = HeaderVerdictLine(verdict); !line.empty()) log(line);
+        return;
+    }
+
+    log(kUpdating);
+    if (!streamLines(boot, file.lines, key)) return;
+
+    progress_.progress(1.0, "Leaving the bootloader");
+    if (switched && link_.AdapterReady) boot.SendAdapterSwitch(1);
+    boot.LeaveBootloader();
+    link_.PollBusy = false;
+    link_.ServoPresent = false;
+    link_.ServoWasPresent = false;
+    link_.Family = family::None;
+    timer_.setEnabled(true);
+    log(kSuccess);
+}
+
+bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>& lines,
+                                 const BootSessionKey& key) {
+    const std::size_t count = lines.size();
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::string& line = lines[j];
+        std::uint8_t reply = 0;
+        if (IsEraseLine(line)) {
+            const auto frame = BuildEraseFrame(line, random_);
+            if (!frame || !sendFrame(boot, *frame, key, kEraseAck, reply)) {
+                log(kEraseError);
+                abandon(boot);
+                return false;
+            }
+        }
+        if (IsDataRecord(line)) {
+            const auto frame = BuildWriteFrame(line, random_);
+            if (!frame || !sendFrame(boot, frame->bytes, key, frame->expectedAck, reply)) {
+                log(kWriteError);
+                char text[48];
+                std::snprintf(text, sizeof text, "-->0x%.2x at %d line", reply,
+                              static_cast<int>(j));
+                log(text);
+                abandon(boot);
+                return false;
+            }
+        }
+        const std::size_t percent = j * 100 / count;
+        pane_.clearVisible();
+        pane_.appendLine(std::to_string(percent) + "%");
+        pane_.repaintNow();
+        progress_.progress(static_cast<double>(j) / static_cast<double>(count),
+                           "Writing the firmware");
+    }
+    return true;
+}
+
+bool FirmwareUpdate::sendFrame(BootLink& boot, BootFrameBytes frame, const BootSessionKey& key,
+                               std::uint8_t expected, std::uint8_t& reply) {
+    ScrambleFrame(frame, key);
+    boot.SendBootCommand(cmd::BootFrame, frame.data(), frame.size());
+    reply = 0;
+    return boot.ReadBootReply(&reply, 1) == 1 && reply == expected;
+}
+
+void FirmwareUpdate::abandon(BootLink& boot) {
+    boot.LeaveBootloader();
+    log(kCheckConnect);
+}
+
+} // namespace servo

@@ -1,0 +1,320 @@
+// The world of a firmware update in a test: an adapter that hands every bootloader report to
+// a simulated bootloader and records what was written, scripted dialogs, a pane of strings, a
+// counting random source, and firmware files made with the cipher component.
+#pragma once
+
+#include "base/Ports.h"
+#include "base/Settings.h"
+#include "crypto/XAes.h"
+#include "firmware/FirmwareUpdate.h"
+#include "link/BlockTransfer.h"
+#include "link/Commands.h"
+#include "link/LinkState.h"
+#include "sim/SimBootloader.h"
+#include "sim/SimWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fwtest {
+
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+
+// The settings of every test: the firmware key's fill byte and the two bootloader patterns.
+inline constexpr std::uint8_t kKeyFill = 0x3C;
+inline const char* const kSettingsText = "[firmware]\n"
+                                         "key_fill = 0x3C\n"
+                                         "boot_query = 9A 41 C3 07\n"
+                                         "boot_leave = 5E 12 F0\n";
+
+class StringPane : public servo::MessagePane {
+public:
+    void appendLine(const std::string& line) override {
+        visible.push_back(line);
+        mirror.push_back(line);
+    }
+    void clear() override {
+        visible.clear();
+        mirror.clear();
+    }
+    void clearVisible() override { visible.clear(); }
+    std::string visibleText() const override {
+        std::string text;
+        for (const auto& l : visible)
+            text += (text.empty() ? "" : "\n") + l;
+        return text;
+    }
+    void appendVisibleLine(const std::string& line) override { visible.push_back(line); }
+    void repaintNow() override { ++repaints; }
+
+    Lines visible, mirror;
+    int repaints = 0;
+};
+
+class ScriptedFiles : public servo::FileDialogPort {
+public:
+    std::optional<std::string> openFile(const std::string& filter, int index) override {
+        shown.push_back({filter, index});
+        if (whileOpen) whileOpen();
+        if (answers.empty()) {
+            ADD_FAILURE() << "an open dialog was shown with no answer scripted";
+            return std::nullopt;
+        }
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> saveFile(const std::string&, int) override {
+        ADD_FAILURE() << "the update never saves";
+        return std::nullopt;
+    }
+    std::deque<std::optional<std::string>> answers; // empty optional: cancelled
+    std::vector<std::pair<std::string, int>> shown;
+    std::function<void()> whileOpen; // runs while the modal dialog is open
+};
+
+class ScriptedDialogs : public servo::DialogPort {
+public:
+    struct Warning {
+        std::string text;
+        int dx, dy;
+    };
+    bool askFirmwareWarning(const std::string& text, int dx, int dy) override {
+        warnings.push_back({text, dx, dy});
+        if (whileOpen) whileOpen();
+        if (answers.empty()) {
+            ADD_FAILURE() << "a warning was shown with no answer scripted";
+            return false;
+        }
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void showAdvancedPower(int, int) override { ADD_FAILURE() << "not part of the update"; }
+    std::deque<bool> answers;
+    std::vector<Warning> warnings;
+    std::function<void()> whileOpen; // runs while the modal dialog is open
+};
+
+// Draw k gives (start + k) % 255, so a draw's value tells where it came from.
+class CountingRandom : public servo::RandomPort {
+public:
+    static constexpr std::uint32_t kStart = 250;
+    std::uint32_t next() override { return kStart + draws++; }
+    static std::uint8_t byteOfDraw(std::uint32_t k) {
+        return static_cast<std::uint8_t>((kStart + k) % 255);
+    }
+    std::uint32_t draws = 0;
+};
+
+class RecordingProgress : public servo::ProgressPort {
+public:
+    void progress(double fraction, const std::string& step) override {
+        steps.push_back({fraction, step});
+    }
+    void finished() override { ++finishes; }
+    std::vector<std::pair<double, std::string>> steps;
+    int finishes = 0;
+};
+
+// An adapter with a bootloader behind it. It records every report written, answers the
+// bootloader commands through the simulated bootloader and the adapter switch (0x90) with a
+// plain acceptance, and refuses anything else.
+class BootAdapter : public servo::HidDevice {
+public:
+    explicit BootAdapter(servo::sim::SimBootloader& boot) : boot_(boot) {}
+
+    bool writeReport(const servo::ReportBytes& report) override {
+        written.push_back(report);
+        if (failReadAfter.count(report[1])) {
+            input.push_back(std::nullopt);
+            return true;
+        }
+        servo::ReportBytes r{};
+        r[0] = 4;
+        if (auto a = boot_.answer(report))
+            r = *a;
+        else if (report[1] == servo::cmd::AdapterConfigWrite)
+            r[1] = 1;
+        if (refuse.count(report[1])) r[1] = 0;
+        input.push_back(r);
+        return true;
+    }
+    ReadResult readReport(servo::ReportBytes& report, int) override {
+        ++reads;
+        if (input.empty()) return ReadResult::TimedOut;
+        auto r = input.front();
+        input.pop_front();
+        if (!r) return ReadResult::Failed;
+        report = *r;
+        return ReadResult::Ok;
+    }
+    void dropPendingInput() override { input.clear(); }
+    std::string productString() override { return product; }
+
+    // The command byte of every report written, in order.
+    std::vector<std::uint8_t> commands() const {
+        std::vector<std::uint8_t> out;
+        for (const auto& r : written)
+            out.push_back(r[1]);
+        return out;
+    }
+    std::size_t count(std::uint8_t command) const {
+        std::size_t n = 0;
+        for (const auto& r : written)
+            n += r[1] == command;
+        return n;
+    }
+
+    std::vector<servo::ReportBytes> written;
+    std::deque<std::optional<servo::ReportBytes>> input;
+    std::set<std::uint8_t> failReadAfter; // the reply to these commands is lost (read fails)
+    std::set<std::uint8_t> refuse;        // these commands are answered with status 0
+    std::string product = "Servo Adapter";
+    int reads = 0;
+
+private:
+    servo::sim::SimBootloader& boot_;
+};
+
+// A fresh folder for one test, removed with it.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "fwtest-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        path_ = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void writeBytes(const std::string& path, const Bytes& data) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+inline Bytes readBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline std::string joinLines(const Lines& lines) {
+    std::string text;
+    for (const auto& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+// Packs plain text into a firmware file at `path` with the key of `fill` bytes.
+inline void packFirmware(const std::string& text, const std::string& path,
+                         std::uint8_t fill = kKeyFill) {
+    const std::string plainPath = path + ".plain";
+    writeBytes(plainPath, Bytes(text.begin(), text.end()));
+    std::array<std::uint8_t, 16> key;
+    key.fill(fill);
+    servo::TXAes aes;
+    if (!aes.AESEncFile(plainPath.c_str(), path.c_str(), key.data()))
+        throw std::runtime_error("cannot pack " + path);
+    std::filesystem::remove(plainPath);
+}
+
+// An Intel HEX data record with its checksum, written independently of the product code.
+inline std::string record(std::uint16_t address, const Bytes& data) {
+    Bytes b = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+               static_cast<std::uint8_t>(address & 0xFF), 0};
+    b.insert(b.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (auto x : b)
+        sum += x;
+    b.push_back(static_cast<std::uint8_t>(-sum));
+    std::string line = ":";
+    char pair[3];
+    for (auto x : b) {
+        std::snprintf(pair, sizeof pair, "%02X", x);
+        line += pair;
+    }
+    return line;
+}
+
+// Everything one run of the update needs, wired together: a ready adapter on a known
+// family-850 servo named "SV-1234", its bootloader "V1.2" with identity 12 34, and the
+// poll timer running.
+struct Bench {
+    servo::Settings settings = servo::Settings::parse(kSettingsText);
+    servo::sim::SimBootloader boot = *servo::sim::SimBootloader::fromSettings(settings);
+    servo::LinkState link;
+    BootAdapter* adapter = nullptr;
+    servo::sim::RecordingClock clock;
+    servo::BlockLink blocks{link, clock};
+    servo::sim::ScriptedTimer timer;
+    StringPane pane;
+    ScriptedFiles files;
+    ScriptedDialogs dialogs;
+    CountingRandom random;
+    RecordingProgress progress;
+    std::function<void()> onRead; // what the Read operation does
+    int readRuns = 0;
+    std::size_t reportsBeforeRead = 0;
+    TempDir dir;
+    servo::FirmwareUpdate update{
+        link, blocks, timer, pane, files, dialogs, random, progress, clock, settings, [this] {
+            ++readRuns;
+            reportsBeforeRead = adapter->written.size();
+            if (onRead) onRead();
+        }};
+
+    Bench() {
+        auto a = std::make_unique<BootAdapter>(boot);
+        adapter = a.get();
+        link.Adapter = std::move(a);
+        link.AdapterCheckedOut = true;
+        link.AdapterReady = true;
+        link.Family = servo::family::F850;
+        link.ServoName = "SV-1234";
+        timer.setEnabled(true);
+    }
+
+    // Scripts the open dialog to return a firmware file holding these lines.
+    std::string chooseFirmware(const Lines& lines, const std::string& name = "fw.sfw") {
+        return chooseFirmwareText(joinLines(lines), name);
+    }
+    std::string chooseFirmwareText(const std::string& text, const std::string& name = "fw.sfw") {
+        const std::string path = dir / name;
+        packFirmware(text, path);
+        files.answers.push_back(path);
+        return path;
+    }
+
+    bool leaveSent() const { return adapter->count(servo::cmd::BootLeave) > 0; }
+};
+
+// A small sound firmware text: header (also an erase line), one erase line, one data record
+// and an end-of-file record: three frames.
+inline Lines smallFirmware() {
+    return {"$1234SV-1234 @", "$0800", record(0x0010, {1, 2, 3, 4}), ":00000001FF"};
+}
+
+} // namespace fwtest
