@@ -1,14 +1,25 @@
 // The program's dark skin: the style sheet and the painted pictures (banner, bar,
-// connection indicator, link badges). Everything is drawn with Qt; no image files.
+// connection indicator, link badges, the warning dialog's background). Everything is drawn
+// with Qt; no image files.
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
+
+class QStyle;
 
 namespace servo::app {
 
 QString skinStyleSheet();
+
+// The drawing of the small marks the style sheet cannot paint without pictures: the check
+// box's box and tick, and the arrows of spin edits and lists. Set it on those widgets; the
+// style sheet still styles the rest of them.
+QStyle* skinStyle();
+// The dark colours for widgets that the skin style draws whole (the lost-signal list).
+QPalette skinPalette();
 
 // Windows colour values (0x00BBGGRR) as the form's colours are given.
 inline QColor fromBgr(unsigned bgr) {
@@ -19,7 +30,7 @@ inline QColor fromBgr(unsigned bgr) {
 class Picture : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { Banner, Bar, Connected, NotConnected, Link };
+    enum class Kind { Banner, Bar, Connected, NotConnected, Link, WarningBackground };
     Picture(Kind kind, const QString& name, QWidget* parent, const QString& text = {});
 
 signals:

@@ -1,7 +1,12 @@
 #include "app/TForm1.h"
 
+#include "app/InputGate.h"
+#include "app/PanelView.h"
+#include "app/QtDialogs.h"
 #include "app/QtPorts.h"
 #include "app/Skin.h"
+#include "app/TForm2.h"
+#include "app/TForm3.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextCursor>
@@ -44,20 +50,7 @@ struct PageDef {
 constexpr PageDef kPages[] = {
     {"cxtbsht1", "AAS"}, {"cxtbsht2", "ANS"}, {"cxtbsht3", "9806"}, {"cxtbsht4", "UPL"}};
 
-// Placeholders until the two small windows and the progress bar exist.
-class PendingDialogs : public DialogPort {
-public:
-    bool askFirmwareWarning(const std::string&, int, int) override { return false; }
-    void showAdvancedPower(int, int) override {}
-};
-class PendingProgress : public ProgressPort {
-public:
-    void progress(double, const std::string&) override {}
-    void finished() override {}
-};
-
-template <class Port, class Own>
-Port& portOr(Port* given, std::unique_ptr<Port>& own, Own make) {
+template <class Port, class Own> Port& portOr(Port* given, std::unique_ptr<Port>& own, Own make) {
     if (given) return *given;
     own = make();
     return *own;
@@ -70,27 +63,41 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     setObjectName("TForm1");
     setWindowTitle(QStringLiteral("Program Software"));
     buildWindow();
+    gate_ = std::make_unique<InputGate>(ports_.monotonicMs);
+    gate_->watch(this);
     pane_ = std::make_unique<QtMessagePane>(vghdmHudMemo1_, cxm1_);
     if (ports_.timer) {
         timer_ = ports_.timer;
     } else {
         ownTimer_ = std::make_unique<QtPollTimer>(kPollIntervalMs, [this] {
-            if (programmer_) programmer_->tmr1Timer();
+            if (!programmer_) return;
+            programmer_->tmr1Timer();
+            gate_->handlerFinished();
         });
         timer_ = ownTimer_.get();
     }
+    // Top-level windows of their own: their controls' names repeat names of this window.
+    form2_ = std::make_unique<TForm2>();
+    form3_ = std::make_unique<TForm3>();
+    gate_->watch(form3_.get());
     FileDialogPort& files =
         portOr(ports_.files, ownFiles_, [this] { return std::make_unique<QtFileDialogs>(this); });
-    DialogPort& dialogs =
-        portOr(ports_.dialogs, ownDialogs_, [] { return std::make_unique<PendingDialogs>(); });
+    DialogPort& dialogs = portOr(ports_.dialogs, ownDialogs_, [this] {
+        return std::make_unique<QtDialogs>(*this, *form2_, *form3_);
+    });
     NoticePort& notice =
         portOr(ports_.notice, ownNotice_, [] { return std::make_unique<QtNotice>(); });
     RandomPort& random =
         portOr(ports_.random, ownRandom_, [] { return std::make_unique<SystemRandom>(); });
-    progress_ = std::make_unique<PendingProgress>();
-    programmer_ = std::make_unique<Programmer>(ProgrammerPorts{ports_.hid, *pane_, *timer_,
-                                                               ports_.clock, files, dialogs, notice,
-                                                               random, *progress_, ports_.settings});
+    progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
+    programmer_ = std::make_unique<Programmer>(
+        ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, files, dialogs, notice, random,
+                        *progress_, ports_.settings});
+    form3_->bind(programmer_->panel());
+    panelView_ = std::make_unique<PanelView>(programmer_->panel(), cxpgcntrl1_->widget(0),
+                                             cxpgcntrl1_->widget(3));
+    identity_ = panelView_->identityLabels();
+    img8_->raise();
     programmer_->shell().onChanged = [this] { showModel(); };
     programmer_->panel().onChanged = [this] { showModel(); };
     FormCreate();
@@ -153,6 +160,18 @@ void TForm1::buildWindow() {
     vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
     vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
     vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    // Long work shows its step and a bar between the button row and the pane.
+    progressStep_ = new QLabel(vgscn1_);
+    progressStep_->setObjectName("progressStep");
+    progressStep_->setGeometry(213, 52, 734, 20);
+    progressStep_->hide();
+    progressBar_ = new QProgressBar(vgscn1_);
+    progressBar_->setObjectName("progressBar");
+    progressBar_->setGeometry(213, 74, 734, 16);
+    progressBar_->setRange(0, 1000);
+    progressBar_->setFormat(QStringLiteral("%p %"));
+    progressBar_->hide();
     cxm1_ = new QPlainTextEdit(cxtbsht5);
     cxm1_->setObjectName("cxm1");
     cxm1_->hide();
@@ -169,25 +188,11 @@ void TForm1::buildWindow() {
         page->setAccessibleName(QString::fromLatin1(pg.caption));
         cxpgcntrl1_->addWidget(page);
     }
-    auto identityLabel = [this](QWidget* page, const char* name, int y) {
-        auto* l = new QLabel(page);
-        l->setObjectName(name);
-        l->setProperty("identity", true);
-        l->setGeometry(24, y, 340, 24);
-        identity_[name] = l;
-    };
-    QWidget* aas = cxpgcntrl1_->widget(0);
-    QWidget* upl = cxpgcntrl1_->widget(3);
-    identityLabel(aas, "cxlblServoName", 12);
-    identityLabel(aas, "cxlblManuf", 38);
-    identityLabel(aas, "cxlblFirm", 64);
-    identityLabel(upl, "cxlbl5", 12);
-    identityLabel(upl, "cxlbl6", 38);
-    identityLabel(upl, "cxlbl7", 64);
-
-    auto* img8 = new Picture(Picture::Kind::Link, "img8", aas, QStringLiteral("Follow us"));
-    img8->setGeometry(390, 0, 161, 41);
-    connect(img8, &Picture::clicked, this, [this] { img8Click(); });
+    // The panel's controls are added by the panel view once the model exists.
+    img8_ = new Picture(Picture::Kind::Link, "img8", cxpgcntrl1_->widget(0),
+                        QStringLiteral("Follow us"));
+    img8_->setGeometry(390, 0, 161, 41);
+    connect(img8_, &Picture::clicked, this, [this] { img8Click(); });
 
     img2_ = new Picture(Picture::Kind::Bar, "img2", cxtbsht5);
     img2_->setGeometry(0, kHeight - 31, kWidth, 31);
@@ -232,6 +237,8 @@ void TForm1::showModel() {
     imgNoConn_->setVisible(!shell.connected());
     imgConn_->move(shell.connLeft(), imgConn_->y());
     imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
+    if (panelView_) panelView_->refresh();
+    form3_->refresh();
     // The panel model decides whether Default and UPF may be used.
     const PanelModel& panel = programmer_->panel();
     for (const char* name : {ctl::DefaultButton, ctl::UpfButton})
@@ -249,6 +256,7 @@ bool TForm1::click(const QString& button, bool shift) {
     if (onHandlerClick) onHandlerClick(button, shift);
     for (const auto& c : kCornerButtons)
         if (button == QLatin1String(c.key)) (this->*c.handler)(shift);
+    gate_->handlerFinished();
     return true;
 }
 
@@ -260,12 +268,24 @@ void TForm1::typeIntoPane(const QString& text) {
 }
 
 // The operations behind these buttons are not in the program yet.
-void TForm1::imgReadClick(bool) {}
-void TForm1::img5Click(bool) {}
-void TForm1::imgOpenClick(bool) {}
-void TForm1::imgSaveClick(bool) {}
-void TForm1::imgUPFClick(bool) {}
-void TForm1::vgcrnrbtnCornerButton9Click(bool) {}
+void TForm1::imgReadClick(bool shift) {
+    programmer_->imgReadClick(shift);
+}
+void TForm1::img5Click(bool shift) {
+    programmer_->img5Click(shift);
+}
+void TForm1::imgOpenClick(bool) {
+    programmer_->imgOpenClick();
+}
+void TForm1::imgSaveClick(bool shift) {
+    programmer_->imgSaveClick(shift);
+}
+void TForm1::imgUPFClick(bool shift) {
+    programmer_->imgUPFClick(shift);
+}
+void TForm1::vgcrnrbtnCornerButton9Click(bool) {
+    programmer_->vgcrnrbtnCornerButton9Click();
+}
 
 void TForm1::imgExitClick(bool) {
     close();

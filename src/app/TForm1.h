@@ -17,14 +17,19 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
 namespace servo::app {
 
+class InputGate;
+class PanelView;
 class Picture;
 class QtMessagePane;
 class QtPollTimer;
+class TForm2;
+class TForm3;
 
 struct Form1Ports {
     HidController& hid;
@@ -38,6 +43,9 @@ struct Form1Ports {
     DialogPort* dialogs = nullptr;
     NoticePort* notice = nullptr;
     RandomPort* random = nullptr;
+    // Milliseconds of a monotonic clock, which ties input event times to handler ends;
+    // empty: the system's steady clock.
+    std::function<qint64()> monotonicMs = {};
 };
 
 class TForm1 : public QWidget {
@@ -52,6 +60,11 @@ public:
     Programmer& programmer() { return *programmer_; }
     QtMessagePane& pane() { return *pane_; }
     PollTimer& timer() { return *timer_; }
+    ProgressPort& progress() { return *progress_; }
+    // The two small windows, created with the main window and hidden until the core
+    // shows them. They are top-level windows, not children of this one.
+    TForm2& form2() { return *form2_; }
+    TForm3& form3() { return *form3_; }
 
     // A click on a corner button by name ("read", "write", "open", "save", "upf",
     // "default", "exit"), as a user's hand: a disabled or hidden button ignores it.
@@ -96,6 +109,11 @@ private:
     std::unique_ptr<RandomPort> ownRandom_;
     std::unique_ptr<ProgressPort> progress_;
     std::unique_ptr<Programmer> programmer_;
+    // Declared after the programmer: they draw its models and go first.
+    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<TForm3> form3_;
+    std::unique_ptr<PanelView> panelView_;
+    std::unique_ptr<InputGate> gate_;
     bool destroyed_ = false;
     bool clickShift_ = false; // Shift held at the corner button's last mouse release
 
@@ -108,6 +126,9 @@ private:
     Picture* img2_ = nullptr;
     Picture* imgConn_ = nullptr;
     Picture* imgNoConn_ = nullptr;
+    Picture* img8_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* progressStep_ = nullptr;
     std::map<QString, QPushButton*> corner_; // "read" ... "exit"
     std::map<std::string, QLabel*> identity_;
 };

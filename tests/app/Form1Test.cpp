@@ -1,41 +1,15 @@
 // The real main window, offscreen, driven by real mouse and key events.
-#include "app/QtPorts.h"
-#include "app/TForm1.h"
-#include "sim/SimWorld.h"
+#include "AppFixture.h"
 
-#include <QApplication>
+#include "app/QtPorts.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 using namespace servo;
 
 namespace {
-
-struct Form1 : ::testing::Test {
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance()) new QApplication(argc, argv);
-    }
-
-    sim::SimWorld world;
-    sim::RecordingClock clock;
-    sim::ScriptedTimer timer;
-    std::vector<QString> opened;
-    std::unique_ptr<app::TForm1> form;
-
-    void make(const std::string& ini) {
-        form = std::make_unique<app::TForm1>(
-            app::Form1Ports{world, clock, &timer, Settings::parse(ini),
-                            [this](const QString& url) { opened.push_back(url); }});
-        form->show();
-    }
-    QWidget* child(const char* name) { return form->findChild<QWidget*>(name); }
-};
 
 TEST_F(Form1, LinkPicturesOpenTheirAddressesAndAnEmptyOneDoesNothing) {
     make("[links]\nsite = https://one.example/\nsite2 = https://two.example/\nsocial =\n");

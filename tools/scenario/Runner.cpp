@@ -1,6 +1,9 @@
 #include "Runner.h"
 
+#include "app/QtDialogs.h"
 #include "app/QtPorts.h"
+#include "app/TForm2.h"
+#include "app/TForm3.h"
 #include "crypto/XAes.h"
 #include "files/ConfigFile.h"
 
@@ -162,6 +165,9 @@ Runner::Runner(bool trace) : trace_(trace) {
     ports.dialogs = &dialogs_;
     ports.random = &random_;
     form_ = std::make_unique<app::TForm1>(ports);
+    // The advanced power dialog is not answered but shown: the window's own one opens.
+    windowDialogs_ = std::make_unique<app::QtDialogs>(*form_, form_->form2(), form_->form3());
+    dialogs_.advancedPower = [this](int dx, int dy) { windowDialogs_->showAdvancedPower(dx, dy); };
     dialogs_.tick = [this] {
         if (timer_.isEnabled()) form_->programmer().tmr1Timer();
     };
@@ -174,6 +180,7 @@ Runner::Runner(bool trace) : trace_(trace) {
 }
 
 Runner::~Runner() {
+    windowDialogs_.reset();
     form_.reset();
     std::error_code ignored;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
@@ -584,6 +591,8 @@ void Runner::expectBoot(const Line& line) {
 
 QWidget* Runner::widget(const std::string& name) {
     if (name == "TForm1") return form_.get();
+    if (name == "TForm2") return &form_->form2();
+    if (name == "TForm3") return &form_->form3();
     return form_->findChild<QWidget*>(QString::fromStdString(name));
 }
 
@@ -711,7 +720,7 @@ void Runner::expect(const Line& line) {
         bool have = false;
         if (QWidget* w = widget(a.at(2))) {
             have = what == "visible"
-                       ? (w == form_.get() ? w->isVisible() : w->isVisibleTo(form_.get()))
+                       ? (w->isWindow() ? w->isVisible() : w->isVisibleTo(w->window()))
                        : w->isEnabled();
         } else {
             auto v = what == "visible" ? panel.visible(a.at(2)) : panel.enabled(a.at(2));

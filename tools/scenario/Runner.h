@@ -94,6 +94,7 @@ private:
     Settings settings_;            // the settings file that ships with the program
     std::filesystem::path folder_; // the scenario's own temporary folder
     std::unique_ptr<app::TForm1> form_;
+    std::unique_ptr<DialogPort> windowDialogs_;
     std::size_t sentChecked_ = 0;
     std::size_t pausesChecked_ = 0;
 };

@@ -1,0 +1,84 @@
+// The parameter panel on screen: one widget per visible control of the panel model, named
+// by the form's own names. Every widget mirrors the model (value, range, enabled, visible,
+// label text, list items) and hands the user's changes to the model's user operations, so
+// that a mouse drag and a scripted change run the same rules.
+#pragma once
+
+#include "params/PanelModel.h"
+
+#include <QRect>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QLabel;
+class QSlider;
+class QWidget;
+
+namespace servo::app {
+
+// Ties widgets to the model entries of their object names.
+class PanelBinding {
+public:
+    explicit PanelBinding(PanelModel& model) : model_(model) {}
+    PanelBinding(const PanelBinding&) = delete;
+    PanelBinding& operator=(const PanelBinding&) = delete;
+
+    void slider(QSlider* w, PanelModel::Slider role);
+    // `user` is the model's operation for a user's click on this box.
+    void check(QCheckBox* w, void (PanelModel::*user)(bool));
+    void edit(QDoubleSpinBox* w, PanelModel::Edit role);
+    void list(QComboBox* w);
+    void label(QLabel* w);
+
+    // Redraws every bound widget from the model, with the widgets' signals blocked.
+    void refresh();
+
+    PanelModel& model() { return model_; }
+
+private:
+    enum class Kind { Slider, Check, Edit, List, Label };
+    struct Bound {
+        QWidget* widget;
+        Kind kind;
+        std::string name;
+    };
+    void add(QWidget* w, Kind kind);
+    void refreshOne(const Bound& b);
+
+    PanelModel& model_;
+    std::vector<Bound> bound_;
+};
+
+// The pages "AAS" and "UPL" of the panel, built on the pages given.
+class PanelView {
+public:
+    PanelView(PanelModel& model, QWidget* aasPage, QWidget* uplPage);
+
+    void refresh() { binding_.refresh(); }
+    // The identity labels (cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5, cxlbl6, cxlbl7);
+    // the shell model fills them.
+    const std::map<std::string, QLabel*>& identityLabels() const { return identity_; }
+
+private:
+    void buildAas(QWidget* page);
+    void buildUpl(QWidget* page);
+    QFrame* card(QWidget* page, const QString& title, const QRect& geometry);
+    void identityCard(QWidget* page, const char* name, const char* manuf, const char* firm);
+    QSlider* sliderRow(QWidget* card, int y, const char* sliderName, const char* labelName,
+                       PanelModel::Slider role);
+    QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text,
+                        void (PanelModel::*user)(bool));
+    QDoubleSpinBox* spinEdit(QWidget* parent, const char* name, PanelModel::Edit role, bool time);
+
+    PanelBinding binding_;
+    std::map<std::string, QLabel*> identity_;
+};
+
+} // namespace servo::app

@@ -1,0 +1,66 @@
+// The real main window, offscreen, on the simulated world, with a recording clock, a
+// scripted poll timer and a hand-set input clock.
+#pragma once
+
+#include "app/TForm1.h"
+#include "sim/SimWorld.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// File dialogs that are cancelled, and notices that are only recorded: nothing modal opens.
+struct CancelledFiles : servo::FileDialogPort {
+    std::optional<std::string> openFile(const std::string&, int) override {
+        ++shown;
+        return std::nullopt;
+    }
+    std::optional<std::string> saveFile(const std::string&, int) override {
+        ++shown;
+        return std::nullopt;
+    }
+    int shown = 0;
+};
+struct RecordedNotices : servo::NoticePort {
+    void showError(const std::string& caption, const std::string& text) override {
+        notices.push_back(caption + ": " + text);
+    }
+    std::vector<std::string> notices;
+};
+
+struct Form1 : ::testing::Test {
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+
+    servo::sim::SimWorld world;
+    servo::sim::RecordingClock clock;
+    servo::sim::ScriptedTimer timer;
+    std::vector<QString> opened;
+    CancelledFiles files;
+    RecordedNotices notices;
+    // The input gate's clock: it moves only when a test moves it.
+    qint64 nowMs = 0;
+    std::unique_ptr<servo::app::TForm1> form;
+
+    void make(const std::string& ini = "") {
+        servo::app::Form1Ports ports{world, clock, &timer, servo::Settings::parse(ini),
+                                     [this](const QString& url) { opened.push_back(url); }};
+        ports.files = &files;
+        ports.notice = &notices;
+        ports.monotonicMs = [this] { return nowMs; };
+        form = std::make_unique<servo::app::TForm1>(std::move(ports));
+        form->show();
+    }
+    QWidget* child(const char* name) { return form->findChild<QWidget*>(name); }
+    template <class W> W* child(const char* name) { return form->findChild<W*>(name); }
+    servo::PanelModel& panel() { return form->programmer().panel(); }
+};
