@@ -1,11 +1,9 @@
 // servoshots OUTDIR: draws the main window and the two small windows offscreen, filled with
-// plausible servo data, and writes them as PNG pictures into OUTDIR.
+// simulated servos found by the poll, and writes them as PNG pictures into OUTDIR.
 #include "app/QtPorts.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
-#include "params/Codecs.h"
-#include "params/ParamImage.h"
 #include "sim/SimWorld.h"
 
 #include <QApplication>
@@ -17,37 +15,6 @@
 using namespace servo;
 
 namespace {
-
-// A family 850 servo: travel 200, neutral +5, PWM power 200, damping 180, sensitivity High,
-// soft start on, keep position on signal loss, overload protection on with three levels.
-ParamImage image850() {
-    ParamImage im{};
-    im[0] = 15312 >> 8, im[1] = 15312 & 0xFF; // 2500 us
-    im[2] = 3062 >> 8, im[3] = 3062 & 0xFF;   // 500 us
-    im[4] = im[5] = 200;
-    im[6] = 128 + 5;
-    im[8] = 0, im[9] = 120;
-    im[10] = 0, im[11] = 180;
-    im[12] = 0x20;
-    im[15] = 180, im[17] = im[18] = im[19] = 200;
-    im[20] = 28, im[21] = 20, im[22] = 16, im[23] = 12;
-    im[25] = 0, im[26] = 120;
-    im[37] = 0xD0;
-    im[39] = 0, im[40] = 180;
-    const std::uint8_t levels[] = {153, 15, 102, 49, 74, 103};
-    for (int i = 0; i < 6; ++i)
-        im[53 + i] = levels[i];
-    return im;
-}
-
-// A family 855 servo: PWM power 180, ProPTL 3.0 s, inverted.
-ParamImage image855() {
-    ParamImage im{};
-    im[18] = 180;
-    im[37] = 0x02;
-    im[54] = 30;
-    return im;
-}
 
 bool save(QWidget& w, const QDir& dir, const char* file) {
     const QString path = dir.filePath(QString::fromLatin1(file));
@@ -86,33 +53,23 @@ int main(int argc, char** argv) {
     // At start: the form's values, the overload levels disabled.
     ok &= save(form, dir, "main-start.png");
 
-    // Family 850 on page "AAS".
-    p.link().RecentServo = true;
-    p.AppendLog("Servo plug-in!");
-    p.shell().setPage("cxtbsht1");
-    p.shell().setLabel("cxlblServoName", "Servo Name: AAS-850");
-    p.shell().setLabel("cxlblManuf", "Manufacture: 2024-03-18");
-    p.shell().setLabel("cxlblFirm", "Firmware: V030102");
-    const ParamImage aas = image850();
-    LoadPanel850(p.panel(), aas);
+    // Family 850 on page "AAS": a simulated servo found by the poll.
+    world.plugServo(family::F850);
+    p.tmr1Timer();
     ok &= save(form, dir, "main-aas-850.png");
 
     // Family 855 on page "UPL".
-    p.AppendLog("Servo remove!");
-    p.AppendLog("Servo plug-in!");
-    p.shell().setPage("cxtbsht4");
-    p.shell().setLabel("cxlbl5", "Servo Name: UPL-855");
-    p.shell().setLabel("cxlbl6", "Manufacture: 2023-11-02");
-    p.shell().setLabel("cxlbl7", "Firmware: V020005");
-    const ParamImage upl = image855();
-    LoadPanelUpl(p.panel(), upl);
+    world.unplugServo();
+    p.tmr1Timer();
+    world.plugServo(family::F855);
+    p.tmr1Timer();
     ok &= save(form, dir, "main-upl-855.png");
 
     // Long work under way: the step and the bar under the button row.
     p.shell().setPage("cxtbsht1");
     form.pane().clearVisible();
     form.pane().appendVisibleLine("42%");
-    form.progress().progress(0.42, "Writing firmware: block 42 of 100");
+    form.progress().progress(0.42, "Writing the firmware");
     ok &= save(form, dir, "main-progress.png");
     form.progress().finished();
 
