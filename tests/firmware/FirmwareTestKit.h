@@ -3,6 +3,8 @@
 // counting random source, and firmware files made with the cipher component.
 #pragma once
 
+#include "common/TestFiles.h"
+
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
@@ -191,25 +193,7 @@ private:
     servo::sim::SimBootloader& boot_;
 };
 
-// A fresh folder for one test, removed with it.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "fwtest-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using testfiles::TempDir;
 
 inline void writeBytes(const std::string& path, const Bytes& data) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

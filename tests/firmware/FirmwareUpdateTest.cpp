@@ -553,7 +553,8 @@ TEST(FirmwareUpdate, IntelHexFromObjcopyIsFlashedByteForByte) {
     }
     writeBytes(work / "image.bin", image);
     const std::string command = "objcopy -I binary -O ihex --change-addresses 0x08000000 '" +
-                                work / "image.bin" + "' '" + work / "image.hex" + "' 2>&1";
+                                (work / "image.bin").string() + "' '" +
+                                (work / "image.hex").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     const Bytes hex = readBytes(work / "image.hex");
