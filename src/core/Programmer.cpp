@@ -46,8 +46,7 @@ void Programmer::tmr1Timer() {
 void Programmer::LoadPanel(ServoFamily family, std::span<const std::uint8_t> image) {
     const FamilyLayout* layout = familyLayout(family);
     if (!layout || !layout->decode) return;
-    PanelModel::Batch batch(panel_);
-    if (family == family::F855) panel_.setEnabled(ctl::DefaultButton, false);
+    // The family-855 loader also disables Default, as the poll and Read require.
     layout->decode(panel_, image);
 }
 

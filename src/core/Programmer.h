@@ -43,7 +43,7 @@ public:
 
     // The start of the main window: indicator, pane, labels, version line, query toggle.
     void FormCreate();
-    // Shows a block on the panel with its family's loader; family 855 also disables Default.
+    // Shows a block on the panel with its family's loader.
     void LoadPanel(ServoFamily family, std::span<const std::uint8_t> image);
     // Releases the held adapter.
     void FormDestroy() { attachment_.FormDestroy(); }

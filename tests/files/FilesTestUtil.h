@@ -1,6 +1,7 @@
 // Stand-ins for the ports the parameter files use, and a fixture that wires them.
 #pragma once
 
+#include "common/StringPane.h"
 #include "common/TestFiles.h"
 
 #include "files/ParamFiles.h"
@@ -63,42 +64,7 @@ private:
     }
 };
 
-// The message pane as lines. `logged` is the hidden mirror (lines the program appended);
-// `visible` is the visible pane, which the user can type into.
-class StringPane : public servo::MessagePane {
-public:
-    explicit StringPane(const servo::sim::RecordingClock& clock) : clock_(clock) {}
-
-    void appendLine(const std::string& line) override {
-        logged.push_back(line);
-        visible.push_back(line);
-    }
-    void clear() override {
-        logged.clear();
-        visible.clear();
-    }
-    void clearVisible() override { visible.clear(); }
-    std::string visibleText() const override {
-        std::string text;
-        for (const auto& l : visible)
-            text += l + "\n";
-        return text;
-    }
-    void appendVisibleLine(const std::string& line) override {
-        visible.push_back(line);
-        figuresAt.push_back(clock_.pauses.size());
-    }
-    void repaintNow() override { repaintsAt.push_back(clock_.pauses.size()); }
-
-    void type(const std::string& text) { visible.push_back(text); }
-
-    std::vector<std::string> logged, visible;
-    // The number of pauses made when each visible-only line was added and each repaint ran.
-    std::vector<std::size_t> figuresAt, repaintsAt;
-
-private:
-    const servo::sim::RecordingClock& clock_;
-};
+using testfiles::StringPane;
 
 class RecordingNotice : public servo::NoticePort {
 public:

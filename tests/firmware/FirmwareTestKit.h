@@ -3,6 +3,7 @@
 // counting random source, and firmware files made with the cipher component.
 #pragma once
 
+#include "common/StringPane.h"
 #include "common/TestFiles.h"
 
 #include "base/Ports.h"
@@ -43,29 +44,7 @@ inline const char* const kSettingsText = "[firmware]\n"
                                          "boot_query = 9A 41 C3 07\n"
                                          "boot_leave = 5E 12 F0\n";
 
-class StringPane : public servo::MessagePane {
-public:
-    void appendLine(const std::string& line) override {
-        visible.push_back(line);
-        mirror.push_back(line);
-    }
-    void clear() override {
-        visible.clear();
-        mirror.clear();
-    }
-    void clearVisible() override { visible.clear(); }
-    std::string visibleText() const override {
-        std::string text;
-        for (const auto& l : visible)
-            text += (text.empty() ? "" : "\n") + l;
-        return text;
-    }
-    void appendVisibleLine(const std::string& line) override { visible.push_back(line); }
-    void repaintNow() override { ++repaints; }
-
-    Lines visible, mirror;
-    int repaints = 0;
-};
+using testfiles::StringPane;
 
 class ScriptedFiles : public servo::FileDialogPort {
 public:

@@ -177,7 +177,7 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
         Bench b;
         o.arrange(b);
         b.update.imgUPFClick();
-        EXPECT_EQ(b.pane.mirror, o.lines);
+        EXPECT_EQ(b.pane.logged, o.lines);
         EXPECT_EQ(b.leaveSent(), o.leave);
         EXPECT_EQ(b.boot.leaves(), o.leave ? 1 : 0) << "the leave pattern reached the bootloader";
         EXPECT_EQ(b.timer.isEnabled(), o.timer);
@@ -194,9 +194,9 @@ TEST(FirmwareUpdate, SuccessWritesTheFlashAndLetsThePollMeetTheServoAfresh) {
     b.chooseFirmware(smallFirmware());
     b.update.imgUPFClick();
 
-    ASSERT_EQ(b.pane.mirror.back(), "Success Update!");
+    ASSERT_EQ(b.pane.logged.back(), "Success Update!");
     EXPECT_EQ(b.pane.visible, (Lines{"75%", "Success Update!"}));
-    EXPECT_EQ(b.pane.repaints, 4) << "one repaint per line of the file";
+    EXPECT_EQ(b.pane.repaintsAt.size(), 4u) << "one repaint per line of the file";
     const std::vector<std::array<std::uint8_t, 2>> erased = {{0x12, 0x34}, {0x08, 0x00}};
     EXPECT_EQ(b.boot.erased(), erased);
     const std::map<std::uint16_t, std::uint8_t> flash = {
@@ -244,7 +244,7 @@ TEST(FirmwareUpdate, FramesReachTheBootloaderAsBuiltWithFillerFromTheRandomSourc
     b.chooseFirmware({"$1234SV-1234 @", "$0a1B", record(0x0123, {0xA0, 0xA1, 0xA2, 0xA3}),
                       record(0xFFF0, Bytes(16, 0x77)), record(0x2000, Bytes(17, 0x66))});
     b.update.imgUPFClick();
-    ASSERT_EQ(b.pane.mirror.back(), "Success Update!");
+    ASSERT_EQ(b.pane.logged.back(), "Success Update!");
 
     std::uint32_t draw = 22; // after the challenge
     auto filler = [&draw](std::size_t n) {
@@ -317,7 +317,7 @@ TEST(FirmwareUpdate, WrongAcknowledgementStopsTheStreamAtThatFrame) {
         b.update.imgUPFClick();
         Lines expected = {kVersion, kUpdating};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(b.pane.mirror, expected);
+        EXPECT_EQ(b.pane.logged, expected);
         EXPECT_EQ(b.boot.frames().size(), static_cast<std::size_t>(c.frame)) << "none after it";
         EXPECT_EQ(b.boot.flash().size(), c.flashed);
         EXPECT_EQ(b.adapter->commands().back(), cmd::BootLeave);
@@ -375,7 +375,7 @@ TEST(FirmwareUpdate, DamagedFilesAreRefusedBeforeTheKeyExchange) {
         Bench b;
         c.arrange(b);
         b.update.imgUPFClick();
-        EXPECT_EQ(b.pane.mirror, (Lines{kVersion, kDamaged}));
+        EXPECT_EQ(b.pane.logged, (Lines{kVersion, kDamaged}));
         EXPECT_EQ(b.adapter->commands(),
                   (std::vector<std::uint8_t>{cmd::BootQuery, cmd::BootLeave}));
         EXPECT_TRUE(b.boot.frames().empty());
@@ -404,7 +404,7 @@ TEST(FirmwareUpdate, UnusualButSoundFilesGoThrough) {
         Bench b;
         b.chooseFirmwareText(c.text);
         b.update.imgUPFClick();
-        EXPECT_EQ(b.pane.mirror.back(), "Success Update!");
+        EXPECT_EQ(b.pane.logged.back(), "Success Update!");
         EXPECT_EQ(b.boot.frames().size(), c.frames);
     }
 }
@@ -424,7 +424,7 @@ TEST(FirmwareUpdate, UnknownModelAsksTheUserAndYesGoesOn) {
               "please choose No.");
     EXPECT_EQ(b.dialogs.warnings[0].dx, 170);
     EXPECT_EQ(b.dialogs.warnings[0].dy, 200);
-    EXPECT_EQ(b.pane.mirror.back(), "Success Update!");
+    EXPECT_EQ(b.pane.logged.back(), "Success Update!");
     EXPECT_EQ(b.boot.erased().size(), 2u);
 }
 
@@ -442,7 +442,7 @@ TEST(FirmwareUpdate, TwoHundredLinesShowZeroToNinetyNinePercent) {
         expected.push_back(std::to_string(p) + "%");
     }
     expected.push_back("Success Update!");
-    EXPECT_EQ(b.pane.mirror, expected);
+    EXPECT_EQ(b.pane.logged, expected);
     EXPECT_EQ(b.pane.visible, (Lines{"99%", "Success Update!"}));
     EXPECT_EQ(b.boot.flash().size(), 199u);
     // The progress port follows the same count, below 1 until the end.
@@ -505,7 +505,7 @@ TEST(FirmwareUpdate, AdaptersMarked12AreSwitchedAroundTheUpdateOfAnUnknownServo)
             EXPECT_EQ(at[1], w.size() - 2) << "switched back just before the leave";
             EXPECT_EQ(w.back()[1], cmd::BootLeave);
         }
-        EXPECT_EQ(b.pane.mirror.back(), c.failFrame ? kCheckConnect : "Success Update!");
+        EXPECT_EQ(b.pane.logged.back(), c.failFrame ? kCheckConnect : "Success Update!");
     }
 }
 
@@ -527,8 +527,8 @@ TEST(FirmwareUpdate, MissingOrMalformedSettingsRefuseBeforeAnythingIsSent) {
         Bench b;
         b.settings = servo::Settings::parse(c.settings);
         b.update.imgUPFClick();
-        ASSERT_EQ(b.pane.mirror.size(), 1u);
-        const std::string& line = b.pane.mirror[0];
+        ASSERT_EQ(b.pane.logged.size(), 1u);
+        const std::string& line = b.pane.logged[0];
         EXPECT_EQ(line.rfind("Error Update: no valid ", 0), 0u) << line;
         EXPECT_NE(line.find(std::string(c.named) + " in [firmware] of servoprog.ini"),
                   std::string::npos)
@@ -565,7 +565,7 @@ TEST(FirmwareUpdate, IntelHexFromObjcopyIsFlashedByteForByte) {
     Bench b;
     b.chooseFirmwareText("$1234SV-1234 @\r\n$0800\r\n$0801\r\n" + hexText);
     b.update.imgUPFClick();
-    ASSERT_EQ(b.pane.mirror.back(), "Success Update!");
+    ASSERT_EQ(b.pane.logged.back(), "Success Update!");
     const std::vector<std::array<std::uint8_t, 2>> erased = {
         {0x12, 0x34}, {0x08, 0x00}, {0x08, 0x01}};
     EXPECT_EQ(b.boot.erased(), erased);
