@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build, once in a
-# build with the address and undefined-behaviour sanitizers.
+# build with the address and undefined-behaviour sanitizers; then runs every fuzz target
+# for a short while in a third build (clang, libFuzzer, both sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,9 +10,14 @@ jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The Debian package of that build: its files, dependencies, and the program starting from it.
+bash packaging/check-deb.sh build
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSERVOPROG_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
 # Leak reports from the toolkit's own caches are not ours to fix.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# Every fuzz target for 10 s, from its seeds (scripts/fuzz.sh, build-fuzz).
+bash scripts/fuzz.sh all 10

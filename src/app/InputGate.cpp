@@ -5,6 +5,7 @@
 #include <QInputEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace servo::app {
 
@@ -32,9 +33,19 @@ void InputGate::watch(QWidget* window) {
     windows_.emplace_back(window);
 }
 
+void InputGate::handlerStarted() {
+    if (depth_++ > 0) return;
+    haveStart_ = haveStamp_;
+    pendingStart_ = haveStamp_ ? eventNow() : 0;
+}
+
 void InputGate::handlerFinished() {
+    if (depth_ > 0 && --depth_ > 0) return; // an inner handler: the outer one goes on
     if (!haveStamp_) return; // no input seen yet: nothing can have queued up behind it
-    endStamp_ = lastStamp_ + static_cast<quint64>(std::max<qint64>(0, now_() - lastWall_));
+    // Without a known start, every press before the end counts as made during the handler.
+    startStamp_ = haveStart_ ? pendingStart_ : std::numeric_limits<qint64>::min();
+    endStamp_ = eventNow();
+    haveStart_ = false;
     haveEnd_ = true;
 }
 
@@ -46,13 +57,16 @@ bool InputGate::watched(QObject* object) const {
 }
 
 bool InputGate::stale(quint64 stamp) const {
-    return haveEnd_ && stamp < endStamp_ && endStamp_ - stamp <= kMaxBlockMs;
+    const auto at = static_cast<qint64>(stamp);
+    return haveEnd_ && at >= startStamp_ && at + kClockSlackMs < endStamp_ &&
+           static_cast<quint64>(endStamp_ - at) <= kMaxBlockMs;
 }
 
 void InputGate::note(quint64 stamp) {
+    const qint64 delay = now_() - static_cast<qint64>(stamp);
+    if (!haveStamp_ || delay < offset_ || static_cast<quint64>(delay - offset_) > kMaxBlockMs)
+        offset_ = delay;
     haveStamp_ = true;
-    lastStamp_ = stamp;
-    lastWall_ = now_();
 }
 
 bool InputGate::eventFilter(QObject* object, QEvent* event) {

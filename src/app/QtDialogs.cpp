@@ -26,12 +26,26 @@ void QtDialogs::showAdvancedPower(int dx, int dy) {
 
 void QtProgress::progress(double fraction, const std::string& step) {
     const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    bar_->setValue(static_cast<int>(std::lround(f * bar_->maximum())));
-    step_->setText(QString::fromStdString(step));
-    bar_->show();
-    step_->show();
-    bar_->repaint();
-    step_->repaint();
+    const QString text = QString::fromStdString(step);
+    // Long work reports progress far more often than the display changes (a firmware update
+    // once per line of its file): a part is painted at once only when it appears or what it
+    // shows changes, the bar when its percentage does.
+    const bool appears = bar_->isHidden() || step_->isHidden();
+    const int value = static_cast<int>(std::lround(f * bar_->maximum()));
+    bool newPercent = false;
+    if (value != bar_->value()) {
+        const QString shown = bar_->text();
+        bar_->setValue(value);
+        newPercent = bar_->text() != shown;
+    }
+    const bool newStep = step_->text() != text;
+    if (newStep) step_->setText(text);
+    if (appears) {
+        bar_->show();
+        step_->show();
+    }
+    if (appears || newPercent) bar_->repaint();
+    if (appears || newStep) step_->repaint();
 }
 
 void QtProgress::finished() {

@@ -15,17 +15,20 @@ class QWidget;
 
 namespace servo::app {
 
+class PaintedText;
+class MirrorBatch;
+
 // The visible, editable pane and its hidden mirror receive the same lines.
 class QtMessagePane : public MessagePane {
 public:
-    QtMessagePane(QPlainTextEdit* visible, QPlainTextEdit* mirror)
-        : visible_(visible), mirror_(mirror) {}
+    QtMessagePane(QPlainTextEdit* visible, QPlainTextEdit* mirror);
     void appendLine(const std::string& line) override;
     void clear() override;
     void clearVisible() override;
     std::string visibleText() const override;
     void appendVisibleLine(const std::string& line) override;
     void repaintNow() override;
+    void clearVisibleThenAppend(const std::string& line) override;
 
     // Told of every appended line (the scenario runner's trace).
     std::function<void(const std::string&)> onAppend;
@@ -33,6 +36,8 @@ public:
 private:
     QPlainTextEdit* visible_;
     QPlainTextEdit* mirror_;
+    PaintedText* painted_; // owned by the visible pane
+    MirrorBatch* batch_;   // owned by the mirror
 };
 
 class QtPollTimer : public PollTimer {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -120,8 +121,22 @@ void Picture::resizeEvent(QResizeEvent*) {
     if (kind_ == Kind::Link) setMask(QRegion(linkBox(rect())));
 }
 
-void Picture::paintEvent(QPaintEvent*) {
+void Picture::paintEvent(QPaintEvent* e) {
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr) {
+        drawn_ = QPixmap(pixels);
+        drawn_.setDevicePixelRatio(dpr);
+        drawn_.fill(Qt::transparent);
+        QPainter p(&drawn_);
+        draw(p);
+    }
+    const QRectF exposed = e->rect();
     QPainter p(this);
+    p.drawPixmap(exposed, drawn_, QRectF(exposed.topLeft() * dpr, exposed.size() * dpr));
+}
+
+void Picture::draw(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
     switch (kind_) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -38,14 +39,20 @@ signals:
     void clicked();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void draw(QPainter& p);
+
     Kind kind_;
     QString text_;
+    // The picture at its current size, drawn once. The banner lies under controls that
+    // repaint often (the pane, the progress display during a firmware update), so a repaint
+    // copies the exposed part instead of drawing gradients, curves and text again.
+    QPixmap drawn_;
 };
 
 } // namespace servo::app

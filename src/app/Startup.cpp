@@ -3,15 +3,49 @@
 #include "app/TForm1.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <exception>
 
 namespace servo::app {
+namespace {
+
+// Runs `then` once, on the event loop's turn right after the window's first paint: devices
+// that are already present arrive then, and setting up an adapter blocks for tens of
+// milliseconds, which the window should not wait for. A window that is not painted soon
+// (started minimised) holds it back no longer than kLatestMs.
+class AfterFirstPaint : public QObject {
+public:
+    static constexpr int kLatestMs = 500;
+
+    AfterFirstPaint(QWidget& window, std::function<void()> then)
+        : QObject(&window), then_(std::move(then)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { run(); });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run() {
+        if (done_) return;
+        done_ = true;
+        parent()->removeEventFilter(this);
+        then_();
+    }
+
+    std::function<void()> then_;
+    bool done_ = false;
+};
+
+} // namespace
 
 int runProgram(int& argc, char** argv, const std::function<HidController&()>& makeHid, Clock& clock,
-               const std::function<void()>& afterStart) {
+               const std::function<void(TForm1&, const Settings&)>& afterStart) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Program Software"));
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
@@ -19,7 +53,7 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
         Settings settings = Settings::loadFor(QCoreApplication::applicationDirPath().toStdString());
         TForm1 form(Form1Ports{makeHid(), clock, nullptr, settings, {}});
         form.show();
-        QTimer::singleShot(0, [&] { afterStart(); });
+        new AfterFirstPaint(form, [&] { afterStart(form, settings); });
         return QApplication::exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, QStringLiteral("Program Software"),

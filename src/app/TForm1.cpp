@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -71,6 +73,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     } else {
         ownTimer_ = std::make_unique<QtPollTimer>(kPollIntervalMs, [this] {
             if (!programmer_) return;
+            gate_->handlerStarted();
             programmer_->tmr1Timer();
             gate_->handlerFinished();
         });
@@ -89,6 +92,8 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
         portOr(ports_.notice, ownNotice_, [] { return std::make_unique<QtNotice>(); });
     RandomPort& random =
         portOr(ports_.random, ownRandom_, [] { return std::make_unique<SystemRandom>(); });
+    files_ = &files;
+    notice_ = &notice;
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
     programmer_ = std::make_unique<Programmer>(
         ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, files, dialogs, notice, random,
@@ -160,6 +165,13 @@ void TForm1::buildWindow() {
     vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
     vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
     vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    vghdmHudMemo1_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vghdmHudMemo1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = makePaneMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // A scroll area reports the position in its viewport's coordinates.
+        menu->popup(vghdmHudMemo1_->viewport()->mapToGlobal(at));
+    });
 
     // Long work shows its step and a bar between the button row and the pane.
     progressStep_ = new QLabel(vgscn1_);
@@ -253,6 +265,7 @@ bool TForm1::click(const QString& button, bool shift) {
     if (it == corner_.end()) return false;
     QPushButton* b = it->second;
     if (!b->isEnabled() || !b->isVisibleTo(this)) return true;
+    gate_->handlerStarted();
     if (onHandlerClick) onHandlerClick(button, shift);
     for (const auto& c : kCornerButtons)
         if (button == QLatin1String(c.key)) (this->*c.handler)(shift);
@@ -267,7 +280,31 @@ void TForm1::typeIntoPane(const QString& text) {
     vghdmHudMemo1_->setTextCursor(c);
 }
 
-// The operations behind these buttons are not in the program yet.
+QMenu* TForm1::makePaneMenu() {
+    QMenu* menu = vghdmHudMemo1_->createStandardContextMenu();
+    menu->setObjectName("paneMenu");
+    menu->addSeparator();
+    QAction* save = menu->addAction(QStringLiteral("Save log..."));
+    save->setObjectName("saveLog");
+    connect(save, &QAction::triggered, this, [this] { saveLog(); });
+    return menu;
+}
+
+bool TForm1::saveLog() {
+    const auto path = files_->saveFile("Log file(*.txt)|*.txt", 1);
+    if (!path) return false;
+    QString text = vghdmHudMemo1_->toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    QFile file(QString::fromStdString(*path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush()) {
+        notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " +
+                                                   file.errorString().toStdString() + ".");
+        return false;
+    }
+    return true;
+}
+
 void TForm1::imgReadClick(bool shift) {
     programmer_->imgReadClick(shift);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -72,6 +73,12 @@ public:
     bool click(const QString& button, bool shift);
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
+    // The pane's context menu: the toolkit's edit commands, then "Save log...".
+    QMenu* makePaneMenu();
+    // "Save log...": asks for a file and writes the pane's text into it, UTF-8, one line per
+    // line. False when the user cancels or the file cannot be written (an error notice
+    // then names the file and the reason).
+    bool saveLog();
 
     // Told of every click that reaches a handler (button key, Shift held).
     std::function<void(const QString&, bool)> onHandlerClick;
@@ -104,6 +111,8 @@ private:
     PollTimer* timer_ = nullptr;
     std::unique_ptr<QtMessagePane> pane_;
     std::unique_ptr<FileDialogPort> ownFiles_;
+    FileDialogPort* files_ = nullptr;
+    NoticePort* notice_ = nullptr;
     std::unique_ptr<DialogPort> ownDialogs_;
     std::unique_ptr<NoticePort> ownNotice_;
     std::unique_ptr<RandomPort> ownRandom_;

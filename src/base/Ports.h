@@ -42,6 +42,12 @@ public:
     virtual void appendVisibleLine(const std::string& line) = 0;
     // Redraws the pane at once, inside blocking work, without handling other events.
     virtual void repaintNow() = 0;
+    // Clears the visible pane, then adds the line to both: the progress figure that blocking
+    // work writes once per step. A pane that already shows exactly this line may keep it.
+    virtual void clearVisibleThenAppend(const std::string& line) {
+        clearVisible();
+        appendLine(line);
+    }
 };
 
 // The file dialogs. `filter` lists entries as "Text(*.ext)|*.ext|..."; `filterIndex` is the
@@ -121,6 +127,9 @@ public:
         std::function<void(const HidDeviceInfo&)> arrival;
         // Raised when a device that is held (checked out) goes away.
         std::function<void()> unplug;
+        // Raised from within checkOut when a matching device is present but the system
+        // refuses to open it (no permission to its device node).
+        std::function<void(const HidDeviceInfo&)> denied;
     };
     virtual ~HidController() = default;
     virtual void setEvents(Events events) = 0;

@@ -23,6 +23,7 @@ Programmer::Programmer(ProgrammerPorts ports)
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },
         [this] { attachment_.jv1DeviceUnplug(); },
+        [this](const HidDeviceInfo& info) { attachment_.AdapterDenied(info); },
     });
 }
 

@@ -108,7 +108,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         version[0] != 'V') {
         log(kBootVersionError);
         boot.LeaveBootloader();
-        timer_.setEnabled(true);
+        resumePoll();
         return;
     }
     log(versionLine(version.data()));
@@ -116,7 +116,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     if (version[3] == '2' && version[1] == '0') {
         log(kBootTooOld);
         boot.LeaveBootloader();
-        timer_.setEnabled(true);
+        resumePoll();
         return;
     }
 
@@ -129,7 +129,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     // The whole file is checked before the key exchange, so a bad file erases nothing.
     if (file.decryption != kDecOk || !FirmwareTextIsSound(file.lines)) {
         boot.LeaveBootloader();
-        timer_.setEnabled(true);
+        resumePoll();
         log(kFileDamaged);
         return;
     }
@@ -142,7 +142,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     BootSessionKey key{};
     if (boot.ReadBootReply(key.data(), key.size()) == 0) {
         boot.LeaveBootloader();
-        timer_.setEnabled(true);
+        resumePoll();
         log(kKeyExchangeFailed);
         return;
     }
@@ -154,7 +154,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         CheckFirmwareHeader(file.lines, identity, link_.Family, link_.ServoName, dialogs_);
     if (verdict != HeaderVerdict::GoOn) {
         boot.LeaveBootloader();
-        timer_.setEnabled(true);
+        resumePoll();
         if (const std::string line = HeaderVerdictLine(verdict); !line.empty()) log(line);
         return;
     }
@@ -169,7 +169,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     link_.ServoPresent = false;
     link_.ServoWasPresent = false;
     link_.Family = family::None;
-    timer_.setEnabled(true);
+    resumePoll();
     log(kSuccess);
 }
 
@@ -200,8 +200,7 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
             }
         }
         const std::size_t percent = j * 100 / count;
-        pane_.clearVisible();
-        pane_.appendLine(std::to_string(percent) + "%");
+        pane_.clearVisibleThenAppend(std::to_string(percent) + "%");
         pane_.repaintNow();
         progress_.progress(static_cast<double>(j) / static_cast<double>(count),
                            "Writing the firmware");
@@ -215,6 +214,12 @@ bool FirmwareUpdate::sendFrame(BootLink& boot, BootFrameBytes frame, const BootS
     boot.SendBootCommand(cmd::BootFrame, frame.data(), frame.size());
     reply = 0;
     return boot.ReadBootReply(&reply, 1) == 1 && reply == expected;
+}
+
+void FirmwareUpdate::resumePoll() {
+    // An adapter pulled out while a dialog of the update was open stopped the poll; it starts
+    // again when an adapter is attached.
+    if (link_.AdapterReady) timer_.setEnabled(true);
 }
 
 void FirmwareUpdate::abandon(BootLink& boot) {

@@ -55,6 +55,8 @@ private:
                    std::uint8_t expected, std::uint8_t& reply);
     // Leaves the bootloader and tells the user to check the connection; the poll stays off.
     void abandon(BootLink& boot);
+    // Starts the poll again, while the adapter is still ready.
+    void resumePoll();
     void log(const std::string& line) { pane_.appendLine(line); }
 
     LinkState& link_;

@@ -70,6 +70,14 @@ void AdapterAttachment::jv1DeviceUnplug() {
     ResetServoInfo();
 }
 
+void AdapterAttachment::AdapterDenied(const HidDeviceInfo&) {
+    // Every later arrival of the same adapter would fail the same way until the rule is in
+    // place; one line is enough.
+    if (deniedTold_) return;
+    deniedTold_ = true;
+    pane_.appendLine(kAdapterDeniedLine);
+}
+
 void AdapterAttachment::FormDestroy() {
     link_.Adapter.reset();
 }

@@ -12,6 +12,11 @@ namespace servo {
 constexpr std::uint16_t kAdapterVendor = 0x0471;
 constexpr std::uint16_t kAdapterProduct = 0x13AA;
 
+// Logged once when an adapter is present but the system refuses to open it.
+constexpr const char* kAdapterDeniedLine =
+    "Adapter found, but no permission to open it: install the udev rule "
+    "70-servo-adapter.rules into /etc/udev/rules.d/ and plug the adapter in again.";
+
 class AdapterAttachment {
 public:
     AdapterAttachment(LinkState& link, HidController& hid, BlockLink& blocks, MessagePane& pane,
@@ -24,6 +29,8 @@ public:
     void AttachAdapter();
     bool InitAdapter();
     void ResetServoInfo();
+    // A matching adapter is present but cannot be opened: says so in the pane, once.
+    void AdapterDenied(const HidDeviceInfo& device);
 
 private:
     LinkState& link_;
@@ -32,6 +39,7 @@ private:
     MessagePane& pane_;
     PollTimer& timer_;
     ShellModel& shell_;
+    bool deniedTold_ = false;
 };
 
 } // namespace servo

@@ -3,6 +3,9 @@
 #include <hidapi.h>
 #include <libudev.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -75,6 +78,12 @@ private:
     std::weak_ptr<bool> ownerAlive_;
 };
 
+// True when the device node exists but this user may not read and write it.
+bool permissionDenied(const std::string& path) {
+    if (::access(path.c_str(), R_OK | W_OK) == 0) return false;
+    return errno == EACCES || errno == EPERM;
+}
+
 struct Ids {
     std::uint16_t vendor = 0, product = 0;
     bool ok = false;
@@ -138,6 +147,13 @@ std::unique_ptr<HidDevice> HidapiController::checkOut(std::uint16_t vendor, std:
             }
         }
         if (paths.empty()) break;
+    }
+    // Still refused after the retries: the node's permissions are not going to change.
+    for (const auto& path : paths) {
+        if (permissionDenied(path)) {
+            if (events_.denied) events_.denied({path, vendor, product});
+            break;
+        }
     }
     return nullptr;
 }

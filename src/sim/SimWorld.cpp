@@ -4,6 +4,7 @@
 #include "link/Report.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace servo::sim {
 namespace {
@@ -32,6 +33,9 @@ private:
     SimAdapter& adapter_;
     std::weak_ptr<bool> alive_;
 };
+
+// The error byte of a reply under Fault::Error.
+constexpr std::uint8_t kFaultErrorByte = 0x05;
 
 ReportBytes replyWith(std::uint8_t status, std::uint8_t error) {
     ReportBytes r{};
@@ -98,17 +102,31 @@ bool SimWorld::unplugAdapter() {
 }
 
 std::unique_ptr<HidDevice> SimWorld::checkOut(std::uint16_t vendor, std::uint16_t product) {
+    SimAdapter* denied = nullptr;
     for (auto& a : adapters_) {
         if (!a->present || a->held || a->options.busy) continue;
         if (a->options.vendor != vendor || a->options.productId != product) continue;
+        if (a->options.denied) {
+            if (!denied) denied = a.get();
+            continue;
+        }
         a->held = true;
         return std::make_unique<SimHandle>(*this, *a, alive_);
     }
+    // As the real controller does: a matching device that could not be opened is reported.
+    if (denied && events_.denied)
+        events_.denied({denied->path, denied->options.vendor, denied->options.productId});
     return nullptr;
 }
 
 bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
+    ++writeAttempts_;
+    replyFault_.reset();
+    if (auto fault = faults_.extract(writeAttempts_); !fault.empty())
+        return faultyWrite(adapter, report, fault.mapped());
     if (!adapter.present) return false;
+    // The simulator's own work below falls inside the latency, as the device's would.
+    if (delay_.count() > 0) adapter.replyDue = std::chrono::steady_clock::now() + delay_;
     if (failWrites_ > 0) {
         --failWrites_;
         if (onTrace) onTrace("write failed", report);
@@ -127,6 +145,18 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
 
 HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& report) {
     if (!adapter.present) return HidDevice::ReadResult::Failed;
+    if (replyFault_) {
+        const Fault fault = *replyFault_;
+        replyFault_.reset();
+        if (fault == Fault::Read) {
+            if (!adapter.input.empty()) adapter.input.pop_back(); // the reply is lost
+            if (onTrace) onTrace("read failed", report);
+            return HidDevice::ReadResult::Failed;
+        }
+        // The reply comes late and waits in the input queue.
+        if (onTrace) onTrace("read timed out", report);
+        return HidDevice::ReadResult::TimedOut;
+    }
     if (failReads_ > 0) {
         --failReads_;
         if (!adapter.input.empty()) adapter.input.pop_front(); // the reply is lost
@@ -140,11 +170,59 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
         return HidDevice::ReadResult::TimedOut;
     }
     if (adapter.input.empty()) return HidDevice::ReadResult::TimedOut;
+    if (delay_.count() > 0) waitForReply(adapter);
     report = adapter.input.front();
     adapter.input.pop_front();
     delivered_.push_back(report);
     if (onTrace) onTrace("in", report);
     return HidDevice::ReadResult::Ok;
+}
+
+void SimWorld::waitForReply(const SimAdapter& adapter) {
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point start = Steady::now();
+    if (start < adapter.replyDue) {
+        std::this_thread::sleep_until(adapter.replyDue - spin_);
+        while (Steady::now() < adapter.replyDue) {
+            // the last stretch, spun for an exact wait
+        }
+    }
+    waited_ += Steady::now() - start;
+}
+
+bool SimWorld::faultyWrite(SimAdapter& adapter, const ReportBytes& report, Fault fault) {
+    if (fault == Fault::Write || !adapter.present) {
+        if (onTrace) onTrace("write failed", report);
+        return false;
+    }
+    if (fault == Fault::Unplug) {
+        adapter.present = false;
+        adapter.input.clear();
+        if (adapter.held) unplugPending_ = true;
+        if (onTrace) onTrace("unplugged at", report);
+        return false;
+    }
+    written_.push_back(report);
+    if (onTrace) onTrace("out", report);
+    ReportBytes reply = replyWith(0, 0); // refused: not carried out
+    if (fault != Fault::Refuse) {
+        if (!canned_.empty()) {
+            reply = canned_.front();
+            canned_.pop_front();
+        } else {
+            reply = answer(adapter, report);
+        }
+        if (fault == Fault::Error) reply[BlockReply::kError] = kFaultErrorByte;
+        if (fault == Fault::Read || fault == Fault::Hang) replyFault_ = fault;
+    }
+    adapter.input.push_back(reply);
+    return true;
+}
+
+void SimWorld::deliverEvents() {
+    if (!unplugPending_) return;
+    unplugPending_ = false;
+    if (events_.unplug) events_.unplug();
 }
 
 ReportBytes SimWorld::answer(SimAdapter& adapter, const ReportBytes& request) {

@@ -7,9 +7,11 @@
 #include "sim/SimServo.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@ struct AdapterOptions {
     std::uint8_t config = 1;   // byte 0 of the configuration block
     int configAfterWrite = -1; // byte 0 after a write-back; -1: 1 when config is 0, else config
     bool busy = false;         // held elsewhere: cannot be checked out
+    bool denied = false;       // present, but the system refuses to open it (no permission)
     std::uint16_t vendor = kVendor;
     std::uint16_t productId = kProduct;
 };
@@ -36,6 +39,8 @@ struct SimAdapter {
     bool held = false;
     bool present = true;
     std::deque<ReportBytes> input; // replies waiting to be read, oldest first
+    // With a link latency: when the reply to the last report written is there.
+    std::chrono::steady_clock::time_point replyDue{};
 };
 
 // A pause recorder: tests see the pauses without waiting.
@@ -83,12 +88,37 @@ public:
     void failReads(int n) { failReads_ += n; }
     void hangNextRead() { ++hangs_; }
 
+    // A fault that meets one report. Write: the write fails and the report never reaches the
+    // adapter. Read: the report is carried out, its reply is lost. Refuse: the adapter answers
+    // with status 0 and does not carry the report out. Error: the adapter carries it out and
+    // answers with an error byte. Hang: carried out, the reply comes too late for the read.
+    // Unplug: the adapter is pulled out as the report is written; neither it nor any later
+    // report reaches it, and the unplug event waits for deliverEvents.
+    enum class Fault { Write, Read, Refuse, Error, Hang, Unplug };
+    // The n-th report written from now (counted from 1; failed writes count too) meets `fault`.
+    void faultAt(int n, Fault fault) { faults_[writeAttempts_ + n] = fault; }
+    // Raises the device events that wait until the running handler returns or a modal
+    // dialog runs the event loop: the unplug of an adapter pulled out during a report.
+    void deliverEvents();
+
+    // The latency of a real link: every exchange (a report written, its reply read) takes
+    // `delay` in the device, counted from the write; a read waits out what is left. The last
+    // `spin` of each wait is spent spinning rather than sleeping, which makes the wait exact
+    // to a few microseconds at the cost of that much processor time. Zero (the default):
+    // replies are there at once.
+    void setExchangeDelay(std::chrono::microseconds delay, std::chrono::microseconds spin = {}) {
+        delay_ = delay;
+        spin_ = spin;
+    }
+    // The time reads have spent waiting for the device so far, as measured.
+    std::chrono::nanoseconds deviceWaitTime() const { return waited_; }
+
     // Every report written that reached the adapter, and every report delivered, in order.
     const std::vector<ReportBytes>& written() const { return written_; }
     const std::vector<ReportBytes>& delivered() const { return delivered_; }
 
     // Called for every report written ("out") or read ("in"), and for injected faults
-    // ("write failed" with the report, "read failed", "read timed out").
+    // ("write failed" and "unplugged at" with the report, "read failed", "read timed out").
     std::function<void(const std::string& direction, const ReportBytes& report)> onTrace;
 
     // Used by the device handles.
@@ -97,7 +127,9 @@ public:
 
 private:
     ReportBytes answer(SimAdapter& adapter, const ReportBytes& request);
+    bool faultyWrite(SimAdapter& adapter, const ReportBytes& report, Fault fault);
     SimAdapter* heldAdapter();
+    void waitForReply(const SimAdapter& adapter);
 
     Events events_;
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
@@ -105,9 +137,15 @@ private:
     Settings settings_;
     std::deque<ReportBytes> canned_;
     int failWrites_ = 0, failReads_ = 0, hangs_ = 0;
+    long writeAttempts_ = 0;          // report writes tried so far
+    std::map<long, Fault> faults_;    // by write attempt
+    std::optional<Fault> replyFault_; // what befalls the reply of the last report
+    bool unplugPending_ = false;      // an unplug event waits for deliverEvents
     int nextPath_ = 0;
     std::vector<ReportBytes> written_, delivered_;
     std::shared_ptr<bool> alive_;
+    std::chrono::microseconds delay_{0}, spin_{0};
+    std::chrono::nanoseconds waited_{0};
 };
 
 } // namespace servo::sim

@@ -64,3 +64,13 @@ struct Form1 : ::testing::Test {
     template <class W> W* child(const char* name) { return form->findChild<W*>(name); }
     servo::PanelModel& panel() { return form->programmer().panel(); }
 };
+
+// Counts the paint events a widget receives.
+struct PaintCount : QObject {
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};

@@ -131,4 +131,24 @@ TEST_F(Dialogs, ProgressShowsAtOnceWithoutHandlingOtherEventsAndHidesWhenFinishe
     EXPECT_TRUE(otherEventRan);
 }
 
+TEST_F(Dialogs, ProgressBarIsPaintedWhenItsPercentageChanges) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* bar = child<QProgressBar>("progressBar");
+    PaintCount count(bar);
+    form->progress().progress(0.25, "Writing");
+    const int shown = count.paints;
+    EXPECT_GT(shown, 0);
+    // Still 25 %: the value is kept, nothing is painted.
+    form->progress().progress(0.2514, "Writing");
+    EXPECT_EQ(bar->value(), 251);
+    EXPECT_EQ(count.paints, shown);
+    form->progress().progress(0.26, "Writing");
+    EXPECT_GT(count.paints, shown);
+    // Shown again after it finished, it is painted even at the same value.
+    form->progress().finished();
+    const int hidden = count.paints;
+    form->progress().progress(0.26, "Writing");
+    EXPECT_GT(count.paints, hidden);
+}
+
 } // namespace

@@ -66,4 +66,41 @@ TEST_F(Form1, ExitClosesTheWindowAndReleasesTheAdapter) {
     EXPECT_TRUE(world.checkOut(sim::kVendor, sim::kProduct));
 }
 
+TEST_F(Form1, ProgressFigureReplacesThePaneAndIsPaintedOnlyWhenItChanges) {
+    make("");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* memo = child<QPlainTextEdit>("vghdmHudMemo1");
+    auto* mirror = child<QPlainTextEdit>("cxm1");
+    form->typeIntoPane("typed");
+    app::QtMessagePane& pane = form->pane();
+    PaintCount count(memo->viewport());
+
+    pane.clearVisibleThenAppend("5%");
+    pane.repaintNow();
+    EXPECT_EQ(memo->toPlainText(), "5%");
+    const int afterFirst = count.paints;
+    EXPECT_GT(afterFirst, 0);
+    // The same figure again: the pane shows it already and is not painted again.
+    pane.clearVisibleThenAppend("5%");
+    pane.repaintNow();
+    EXPECT_EQ(memo->toPlainText(), "5%");
+    EXPECT_EQ(count.paints, afterFirst);
+    // A new figure, and a pane emptied, are painted at once.
+    pane.clearVisibleThenAppend("6%");
+    pane.repaintNow();
+    EXPECT_EQ(memo->toPlainText(), "6%");
+    EXPECT_GT(count.paints, afterFirst);
+    const int afterSecond = count.paints;
+    pane.clearVisible();
+    pane.repaintNow();
+    EXPECT_GT(count.paints, afterSecond);
+    // The mirror keeps every step, in order with the log lines: before the next log line, or
+    // at the event loop's next turn.
+    form->programmer().AppendLog("logged");
+    pane.clearVisibleThenAppend("7%");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mirror->toPlainText().toStdString(),
+              std::string(kVersionLine) + "\n5%\n5%\n6%\nlogged\n7%");
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/TForm3.h"
 #include "crypto/XAes.h"
 #include "files/ConfigFile.h"
+#include "params/ParamImage.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -103,7 +104,10 @@ const char* kindName(ScriptedDialogs::Kind kind) {
 } // namespace
 
 std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(Kind kind, const char* what) {
+    // The dialog's event loop delivers the device events that were waiting.
+    if (opened) opened();
     if (answers.empty() || answers.front().kind != kind) {
+        if (loose) return std::nullopt;
         if (!error)
             error = std::string("the program opened ") + what + " with no `answer " +
                     kindName(kind) + "` queued" +
@@ -116,6 +120,7 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(Kind kind, const ch
     answers.pop_front();
     for (int i = 0; i < a.ticks; ++i)
         if (tick) tick();
+    if (a.unplug && unplug) unplug();
     return a;
 }
 
@@ -141,6 +146,13 @@ void ScriptedDialogs::showAdvancedPower(int dx, int dy) {
     if (advancedPower) advancedPower(dx, dy);
 }
 
+void ScriptedNotice::showError(const std::string&, const std::string& text) {
+    std::string shown = text;
+    for (std::size_t at; !folder.empty() && (at = shown.find(folder)) != std::string::npos;)
+        shown.erase(at, folder.size());
+    texts.push_back(shown);
+}
+
 Runner::Runner(bool trace) : trace_(trace) {
     if (trace_) {
         world_.onTrace = [](const std::string& dir, const ReportBytes& r) {
@@ -148,8 +160,8 @@ Runner::Runner(bool trace) : trace_(trace) {
                 std::cout << "  sent " << reportText(r) << "\n";
             else if (dir == "in")
                 std::cout << "  read " << reportText(r) << "\n";
-            else if (dir == "write failed")
-                std::cout << "  write failed " << reportText(r) << "\n";
+            else if (dir == "write failed" || dir == "unplugged at")
+                std::cout << "  " << dir << " " << reportText(r) << "\n";
             else
                 std::cout << "  " << dir << "\n";
         };
@@ -157,6 +169,9 @@ Runner::Runner(bool trace) : trace_(trace) {
     // Every scenario gets a fresh folder of its own for its files.
     std::string pattern = (std::filesystem::temp_directory_path() / "servoscn-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder_ = pattern;
+    if (!folder_.empty()) notice_.folder = (folder_ / "").string();
+    // A fresh program starts with an empty parameter image.
+    sharedParamImage().fill(0);
     // The settings file that ships with the program: keys and hidden words as in the program.
     settings_ = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
     world_.setSettings(settings_);
@@ -164,13 +179,17 @@ Runner::Runner(bool trace) : trace_(trace) {
     ports.files = &dialogs_;
     ports.dialogs = &dialogs_;
     ports.random = &random_;
+    ports.notice = &notice_;
     form_ = std::make_unique<app::TForm1>(ports);
     // The advanced power dialog is not answered but shown: the window's own one opens.
     windowDialogs_ = std::make_unique<app::QtDialogs>(*form_, form_->form2(), form_->form3());
     dialogs_.advancedPower = [this](int dx, int dy) { windowDialogs_->showAdvancedPower(dx, dy); };
+    dialogs_.opened = [this] { world_.deliverEvents(); };
     dialogs_.tick = [this] {
         if (timer_.isEnabled()) form_->programmer().tmr1Timer();
+        world_.deliverEvents();
     };
+    dialogs_.unplug = [this] { world_.unplugAdapter(); };
     if (trace_) {
         form_->pane().onAppend = [](const std::string& line) {
             std::cout << "  pane " << quote(line) << "\n";
@@ -196,6 +215,10 @@ int Runner::runFile(const std::string& path) {
         std::cerr << path << ": cannot be read\n";
         return 2;
     }
+    return run(in, path, std::cerr);
+}
+
+int Runner::run(std::istream& in, const std::string& name, std::ostream& err) {
     std::string text;
     int number = 0;
     while (std::getline(in, text)) {
@@ -203,24 +226,47 @@ int Runner::runFile(const std::string& path) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         Line line;
         line.number = number;
-        if (auto err = splitLine(text, line.words)) {
-            std::cerr << path << ":" << number << ": " << *err << "\n";
+        if (auto why = splitLine(text, line.words)) {
+            err << name << ":" << number << ": " << *why << "\n";
             return 2;
         }
         if (line.words.empty() || (!line.words[0].quoted && line.words[0].text[0] == '#')) continue;
-        if (trace_) std::cout << path << ":" << number << ": " << text << "\n";
-        try {
-            execute(line);
-            if (dialogs_.error) {
-                std::string why = *dialogs_.error;
-                dialogs_.error.reset();
-                throw Failure{why};
-            }
-        } catch (const Failure& f) {
+        if (trace_) std::cout << name << ":" << number << ": " << text << "\n";
+        std::string report;
+        if (const int code = runLine(line, report)) {
             std::cout.flush();
-            std::cerr << path << ":" << number << ": " << text << "\n  " << f.message << "\n";
-            return f.expectation ? 1 : 2;
+            err << name << ":" << number << ": " << text << "\n  " << report << "\n";
+            return code;
         }
+    }
+    return 0;
+}
+
+int Runner::step(const std::string& text, std::string& report) {
+    Line line;
+    if (auto why = splitLine(text, line.words)) {
+        report = *why;
+        return 2;
+    }
+    if (line.words.empty() || (!line.words[0].quoted && line.words[0].text[0] == '#')) return 0;
+    if (trace_) std::cout << text << "\n";
+    return runLine(line, report);
+}
+
+int Runner::runLine(const Line& line, std::string& report) {
+    try {
+        execute(line);
+        // Device events that waited for the handler are delivered once it has returned.
+        world_.deliverEvents();
+        if (dialogs_.error) {
+            std::string why = *dialogs_.error;
+            dialogs_.error.reset();
+            throw Failure{why};
+        }
+    } catch (const Failure& f) {
+        dialogs_.error.reset();
+        report = f.message;
+        return f.expectation ? 1 : 2;
     }
     return 0;
 }
@@ -313,10 +359,29 @@ void Runner::world(const Line& line) {
             world_.failReads(n);
     } else if (head == "hang" && a.size() == 1) {
         world_.hangNextRead();
+    } else if (head == "fault" && a.is(1, "at") && a.size() == 4) {
+        using F = sim::SimWorld::Fault;
+        static const std::pair<const char*, F> kinds[] = {
+            {"write", F::Write}, {"read", F::Read}, {"refuse", F::Refuse},
+            {"error", F::Error}, {"hang", F::Hang}, {"unplug", F::Unplug}};
+        const int n = count(2, 0);
+        const auto* kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                        [&](const auto& k) { return a.is(3, k.first); });
+        if (n < 1 || kind == std::end(kinds))
+            bad("fault takes: at N write|read|refuse|error|hang|unplug (N from 1)");
+        world_.faultAt(n, kind->second);
+    } else if (head == "answers" && a.is(1, "loose") && a.size() == 2) {
+        dialogs_.loose = true;
+    } else if (head == "folder" && a.size() == 2) {
+        std::error_code ec;
+        std::filesystem::create_directories(pathOf(a.at(1)), ec);
+        if (ec) bad("cannot create the folder " + a.at(1));
     } else if (head == "tick" && a.size() <= 2) {
         int n = count(1, 1);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
             if (timer_.isEnabled()) form_->programmer().tmr1Timer();
+            world_.deliverEvents();
+        }
     } else if (head == "type" && a.size() == 2 && line.words[1].quoted) {
         form_->typeIntoPane(QString::fromStdString(a.at(1)));
     } else if (head == "click" && (a.size() == 2 || (a.size() == 3 && a.is(2, "shift")))) {
@@ -426,6 +491,10 @@ void Runner::fileCommand(const Line& line) {
             bytes.resize(bytes.size() -
                          std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(cut)));
         }
+    } else if (a.is(2, "size") && a.size() == 4) {
+        const long long n = parseInt(a.at(3)).value_or(-1);
+        if (n < 0 || n > (1 << 24)) bad("file PATH size takes a count of bytes");
+        bytes.assign(static_cast<std::size_t>(n), 0);
     } else if (a.size() == 3 && line.words[2].quoted && line.words[2].text.empty()) {
         // file PATH "" makes an empty file
     } else {
@@ -473,14 +542,20 @@ void Runner::answerCommand(const Line& line) {
         answer.kind = ScriptedDialogs::Kind::Warning;
         answer.yes = a.is(2, "yes");
     } else {
-        bad("answer takes: open PATH|cancel, save PATH|cancel, warning yes|no [ticks N]");
+        bad("answer takes: open PATH|cancel, save PATH|cancel, warning yes|no [ticks N] "
+            "[unplug]");
     }
-    if (next < a.size()) {
-        if (!a.is(next, "ticks") || next + 2 != a.size()) bad("an answer may end with: ticks N");
-        const long long n = parseInt(a.at(next + 1)).value_or(-1);
-        if (n < 0) bad("ticks takes a count: " + a.at(next + 1));
+    if (next < a.size() && a.is(next, "ticks")) {
+        const long long n = next + 1 < a.size() ? parseInt(a.at(next + 1)).value_or(-1) : -1;
+        if (n < 0) bad("ticks takes a count");
         answer.ticks = static_cast<int>(n);
+        next += 2;
     }
+    if (next < a.size() && a.is(next, "unplug")) {
+        answer.unplug = true;
+        ++next;
+    }
+    if (next < a.size()) bad("an answer may end with: [ticks N] [unplug]");
     dialogs_.answers.push_back(answer);
 }
 
@@ -648,8 +723,10 @@ void Runner::expect(const Line& line) {
             sentChecked_ = world_.written().size();
         else if (a.is(1, "pauses") && a.size() == 2)
             pausesChecked_ = clock_.pauses.size();
+        else if (a.is(1, "answers") && a.size() == 2)
+            dialogs_.answers.clear();
         else
-            bad("forget takes: forget sent, or forget pauses");
+            bad("forget takes: forget sent, forget pauses, or forget answers");
         return;
     }
     if (a.size() < 2) bad("expect what?");
@@ -814,6 +891,22 @@ void Runner::expect(const Line& line) {
             fail("warning " + quote(a.at(2)), dialogs_.lastWarning.empty()
                                                   ? std::string("no warning shown")
                                                   : quote(dialogs_.lastWarning));
+    } else if (what == "notice" && a.size() == 3) {
+        const auto& texts = notice_.texts;
+        if (a.is(2, "none")) {
+            if (noticesChecked_ < texts.size())
+                fail("no further notice", quote(texts[noticesChecked_]));
+            return;
+        }
+        if (!line.words[2].quoted) bad("expect notice takes \"TEXT\" or none");
+        if (noticesChecked_ >= texts.size()) fail("notice " + quote(a.at(2)), "no further notice");
+        const std::string have = texts[noticesChecked_++];
+        if (have != a.at(2)) fail("notice " + quote(a.at(2)), quote(have));
+    } else if (what == "answers" && a.is(2, "none") && a.size() == 3) {
+        if (!dialogs_.answers.empty())
+            fail("every answer used", std::to_string(dialogs_.answers.size()) +
+                                          " left, the next for " +
+                                          kindName(dialogs_.answers.front().kind) + " dialog");
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));

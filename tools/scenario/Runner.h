@@ -9,9 +9,11 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace servo::scenario {
 
@@ -25,6 +27,7 @@ public:
         std::optional<std::string> path; // file dialogs: the path, or empty for cancel
         bool yes = false;                // the warning
         int ticks = 0;                   // poll ticks that fire while the dialog is open
+        bool unplug = false;             // the adapter is unplugged while the dialog is open
     };
 
     std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
@@ -33,7 +36,12 @@ public:
     void showAdvancedPower(int dx, int dy) override;
 
     std::deque<Answer> answers;
+    // Loose: a dialog with no answer of its kind at the front of the queue is cancelled (the
+    // warning answered No) instead of failing the scenario.
+    bool loose = false;
+    std::function<void()> opened;                // a dialog opens: its event loop runs
     std::function<void()> tick;                  // one poll tick
+    std::function<void()> unplug;                // the held adapter is unplugged
     std::function<void(int, int)> advancedPower; // forwards to the window's own dialog
     std::optional<std::string> error;            // set when a dialog found no answer
     int lastFilter[2] = {0, 0};                  // open, save
@@ -41,6 +49,15 @@ public:
 
 private:
     std::optional<Answer> take(Kind kind, const char* what);
+};
+
+// Error notices are recorded, with the scenario's folder taken out of the texts, so that
+// nothing modal opens.
+class ScriptedNotice : public NoticePort {
+public:
+    void showError(const std::string& caption, const std::string& text) override;
+    std::string folder; // with its trailing separator
+    std::vector<std::string> texts;
 };
 
 // A fixed sequence of pseudo-random numbers, the same in every run.
@@ -62,6 +79,15 @@ public:
 
     // Runs the file; 0 when every expectation holds, 1 when one fails, 2 on a script error.
     int runFile(const std::string& path);
+    // The same for a script read from `in`; failures are reported on `err` as NAME:LINE.
+    int run(std::istream& in, const std::string& name, std::ostream& err);
+    // Runs one command line; the result as for run, with the failure's text in `report`.
+    int step(const std::string& text, std::string& report);
+
+    // The world and the window, for harnesses that check more than a script says.
+    app::TForm1& form() { return *form_; }
+    sim::SimWorld& world() { return world_; }
+    PollTimer& timer() { return timer_; }
 
 private:
     // Thrown by a command: `expectation` false for an error in the script itself.
@@ -70,6 +96,8 @@ private:
         bool expectation = true;
     };
 
+    // Runs one line: 0, or 1 / 2 with the failure's text in `report`.
+    int runLine(const Line& line, std::string& report);
     void execute(const Line& line);
     void world(const Line& line);
     void expect(const Line& line);
@@ -90,6 +118,7 @@ private:
     sim::RecordingClock clock_;
     sim::ScriptedTimer timer_;
     ScriptedDialogs dialogs_;
+    ScriptedNotice notice_;
     FixedRandom random_;
     Settings settings_;            // the settings file that ships with the program
     std::filesystem::path folder_; // the scenario's own temporary folder
@@ -97,6 +126,7 @@ private:
     std::unique_ptr<DialogPort> windowDialogs_;
     std::size_t sentChecked_ = 0;
     std::size_t pausesChecked_ = 0;
+    std::size_t noticesChecked_ = 0;
 };
 
 } // namespace servo::scenario

@@ -1,20 +1,32 @@
 // servoshots OUTDIR: draws the main window and the two small windows offscreen, filled with
-// simulated servos found by the poll, and writes them as PNG pictures into OUTDIR.
+// simulated servos found by the poll, a firmware update under way, and the demo program's
+// "Simulated world" window, and writes them as PNG pictures into OUTDIR.
 #include "app/QtPorts.h"
+#include "app/SampleFirmware.h"
+#include "app/SimWorldWindow.h"
 #include "app/TForm1.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "link/Commands.h"
 #include "sim/SimWorld.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 using namespace servo;
 
 namespace {
+
+// Every open dialog picks the same file.
+struct OneFile : FileDialogPort {
+    std::string path;
+    std::optional<std::string> openFile(const std::string&, int) override { return path; }
+    std::optional<std::string> saveFile(const std::string&, int) override { return path; }
+};
 
 bool save(QWidget& w, const QDir& dir, const char* file) {
     const QString path = dir.filePath(QString::fromLatin1(file));
@@ -41,10 +53,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The settings of the source tree: the firmware key and the bootloader's patterns.
+    const auto settings = Settings::load(SERVOSHOTS_SETTINGS);
+    if (!settings) {
+        std::fprintf(stderr, "servoshots: cannot read %s\n", SERVOSHOTS_SETTINGS);
+        return 1;
+    }
+    QTemporaryDir scratch;
+    OneFile firmware;
+    firmware.path = QDir(scratch.path()).filePath("sample.sfw").toStdString();
+
     sim::SimWorld world;
+    world.setSettings(*settings);
     sim::RecordingClock clock;
     sim::ScriptedTimer timer;
-    app::TForm1 form(app::Form1Ports{world, clock, &timer, Settings{}, [](const QString&) {}});
+    app::Form1Ports ports{world, clock, &timer, *settings, [](const QString&) {}};
+    ports.files = &firmware;
+    app::TForm1 form(std::move(ports));
     form.show();
     world.plugAdapter();
     Programmer& p = form.programmer();
@@ -65,13 +90,27 @@ int main(int argc, char** argv) {
     p.tmr1Timer();
     ok &= save(form, dir, "main-upl-855.png");
 
-    // Long work under way: the step and the bar under the button row.
-    p.shell().setPage("cxtbsht1");
-    form.pane().clearVisible();
-    form.pane().appendVisibleLine("42%");
-    form.progress().progress(0.42, "Writing the firmware");
-    ok &= save(form, dir, "main-progress.png");
-    form.progress().finished();
+    // A firmware update under way on the family-850 servo, caught as the bootloader takes
+    // the 20th frame: the pane and the bar show the lines sent before it.
+    world.unplugServo();
+    p.tmr1Timer();
+    world.plugServo(family::F850);
+    p.tmr1Timer();
+    std::string why;
+    if (!app::writeSampleFirmware(firmware.path, *settings, 0x12, 0x34, "SRV850", why)) {
+        std::fprintf(stderr, "servoshots: %s\n", why.c_str());
+        return 1;
+    }
+    int frames = 0;
+    bool caught = false;
+    world.onTrace = [&](const std::string& direction, const ReportBytes& report) {
+        if (direction == "out" && report[1] == cmd::BootFrame && ++frames == 20)
+            caught = save(form, dir, "main-firmware-update.png");
+    };
+    p.imgUPFClick(false);
+    world.onTrace = nullptr;
+    if (!caught) std::fprintf(stderr, "servoshots: the update did not get to its 20th frame\n");
+    ok &= caught;
 
     form.form3().show();
     ok &= save(form.form3(), dir, "tform3.png");
@@ -85,5 +124,13 @@ int main(int argc, char** argv) {
     form.form2().show();
     ok &= save(form.form2(), dir, "tform2.png");
     form.form2().hide();
+
+    // The demo program's hands, on a world of their own.
+    sim::SimWorld demo;
+    app::SimWorldWindow hands(demo, *settings);
+    hands.show();
+    hands.plugServo();
+    hands.plugAdapter();
+    ok &= save(hands, dir, "sim-world.png");
     return ok ? 0 : 1;
 }

@@ -1,0 +1,32 @@
+// The benchmark's settings and the figures it reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace servo::bench {
+
+struct Options {
+    int delayUs = 2000;   // the cost of one report exchange, spent in the simulated device
+    int spinUs = 400;     // the last part of each such wait, spun for an exact wait
+    int records = 4096;   // data records of the firmware file
+    int rwRuns = 5;       // Read and Write, each this many times
+    int startupRuns = 9;  // starts of each window
+    int idleSeconds = 10; // idle with the poll running
+    // What is measured, comma-separated: startup, rw, firmware, idle (peak memory always).
+    std::string parts = "startup,rw,firmware,idle";
+    bool part(const std::string& name) const {
+        return ("," + parts + ",").find("," + name + ",") != std::string::npos;
+    }
+};
+
+struct Figure {
+    std::string name;
+    double value = 0;
+    double target = 0; // met when value <= target
+    std::string unit;  // empty for a ratio
+    std::string detail;
+    bool met() const { return value <= target; }
+};
+
+} // namespace servo::bench

@@ -1,0 +1,125 @@
+#include "Startup.h"
+
+#include "Probe.h"
+
+#include "app/QtPorts.h"
+#include "app/Startup.h"
+#include "app/TForm1.h"
+#include "sim/SimWorld.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace servo::bench {
+namespace {
+
+// Watches every event of the application for the first paint of a top-level window. The
+// whole window is painted in that same paint cycle; the zero timer fires right after it.
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            seen_ = true;
+            QTimer::singleShot(0, [] {
+                std::printf("painted %lld %ld\n", static_cast<long long>(monotonicNs()),
+                            statusKb("VmHWM"));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool seen_ = false;
+};
+
+// Runs inside the application's constructor, before any window exists.
+void watchFirstPaint() {
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new FirstPaint(app));
+}
+
+} // namespace
+
+int runStartupChild(const std::string& kind, const Options& options) {
+    qAddPreRoutine(watchFirstPaint);
+    int argc = 1;
+    char name[] = "servobench";
+    char* argv[] = {name, nullptr};
+    if (kind == "form") {
+        app::SystemClock clock;
+        sim::SimWorld world;
+        world.setExchangeDelay(std::chrono::microseconds(options.delayUs),
+                               std::chrono::microseconds(options.spinUs));
+        return app::runProgram(
+            argc, argv, [&]() -> HidController& { return world; }, clock,
+            [&](app::TForm1&, const Settings&) {
+                world.plugServo(family::F850);
+                world.plugAdapter();
+            });
+    }
+    if (kind == "bare") {
+        QApplication app(argc, argv);
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.setFixedSize(app::TForm1::kWidth, app::TForm1::kHeight);
+        window.show();
+        return QApplication::exec();
+    }
+    std::fprintf(stderr, "servobench: unknown child %s\n", kind.c_str());
+    return 2;
+}
+
+bool measureStartup(const Options& options, std::vector<Figure>& figures) {
+    const std::vector<std::string> common = {"--delay-us", std::to_string(options.delayUs),
+                                             "--spin-us", std::to_string(options.spinUs)};
+    // One start of a child; its time to the first paint in ms, or a negative value.
+    auto once = [&](const char* kind, long& peakKb, std::vector<double>* cpuMs) -> double {
+        std::vector<std::string> args = {"--child", kind};
+        args.insert(args.end(), common.begin(), common.end());
+        std::int64_t start = 0, cpu = 0;
+        int code = -1;
+        std::istringstream line(runChild(args, start, cpu, code));
+        std::string word;
+        long long painted = 0;
+        if (!(line >> word >> painted >> peakKb) || word != "painted" || code != 0) {
+            std::fprintf(stderr, "servobench: the %s child failed (exit %d)\n", kind, code);
+            return -1;
+        }
+        if (cpuMs) cpuMs->push_back(static_cast<double>(cpu) / 1e6);
+        return static_cast<double>(painted - start) / 1e6;
+    };
+    long formKb = 0, bareKb = 0;
+    // One unmeasured start of each brings the libraries and fonts into the page cache.
+    if (once("bare", bareKb, nullptr) < 0 || once("form", formKb, nullptr) < 0) return false;
+    std::vector<double> bare, form, bareCpu, formCpu;
+    for (int i = 0; i < options.startupRuns; ++i) {
+        const double b = once("bare", bareKb, &bareCpu), f = once("form", formKb, &formCpu);
+        if (b < 0 || f < 0) return false;
+        bare.push_back(b);
+        form.push_back(f);
+    }
+    Figure figure;
+    figure.name = "Start-up to the first painted main window";
+    figure.value = median(form) / median(bare);
+    figure.target = 1.5;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "median of %d: %.1f ms, bare window %.1f ms; processor time of a whole run "
+                  "%.1f ms, bare %.1f ms; peak memory at the first paint %.1f MB (bare %.1f MB)",
+                  options.startupRuns, median(form), median(bare), median(formCpu), median(bareCpu),
+                  static_cast<double>(formKb) * 1024 / 1e6,
+                  static_cast<double>(bareKb) * 1024 / 1e6);
+    figure.detail = text;
+    figures.push_back(figure);
+    return true;
+}
+
+} // namespace servo::bench

@@ -1,0 +1,84 @@
+// "Save log..." in the message pane's context menu: the pane's text as plain UTF-8.
+#include "AppFixture.h"
+
+#include "common/TestFiles.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include <deque>
+#include <memory>
+
+using namespace servo;
+
+namespace {
+
+struct SaveAnswers : FileDialogPort {
+    std::optional<std::string> openFile(const std::string&, int) override { return std::nullopt; }
+    std::optional<std::string> saveFile(const std::string& filter, int) override {
+        filters.push_back(filter);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<std::optional<std::string>> answers;
+    std::vector<std::string> filters;
+};
+
+struct PaneLog : Form1 {
+    SaveAnswers saves;
+    testfiles::TempDir dir;
+
+    void makeWithSaves() {
+        app::Form1Ports ports{world, clock, &timer, Settings{}, [](const QString&) {}};
+        ports.files = &saves;
+        ports.notice = &notices;
+        ports.monotonicMs = [this] { return nowMs; };
+        form = std::make_unique<app::TForm1>(std::move(ports));
+        form->show();
+    }
+    // Chooses "Save log..." in a freshly opened context menu of the pane.
+    void chooseSaveLog() {
+        std::unique_ptr<QMenu> menu(form->makePaneMenu());
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_FALSE(actions.isEmpty());
+        ASSERT_EQ(actions.back()->text(), "Save log...");
+        actions.back()->trigger();
+    }
+};
+
+TEST_F(PaneLog, SavesThePaneTextAsUtf8LinesAfterTheToolkitsEditCommands) {
+    makeWithSaves();
+    world.plugAdapter({.product = "Adapter X"});
+    form->typeIntoPane(QStringLiteral(" 10° Ω"));
+    const std::string path = (dir.path() / "pane.txt").string();
+    saves.answers = {path};
+    std::unique_ptr<QMenu> menu(form->makePaneMenu());
+    bool hasCopy = false;
+    for (QAction* a : menu->actions())
+        hasCopy |= a->text().contains(QStringLiteral("Copy"));
+    EXPECT_TRUE(hasCopy);
+    chooseSaveLog();
+    EXPECT_EQ(saves.filters, (std::vector<std::string>{"Log file(*.txt)|*.txt"}));
+    const testfiles::Bytes saved = testfiles::readFile(path);
+    EXPECT_EQ(std::string(saved.begin(), saved.end()),
+              "Info:Adapter X\nAdapter plug-in! 10\xC2\xB0 \xCE\xA9\n");
+    EXPECT_TRUE(notices.notices.empty());
+}
+
+TEST_F(PaneLog, ACancelWritesNothingAndAFileThatCannotBeWrittenIsNamed) {
+    makeWithSaves();
+    saves.answers = {std::nullopt};
+    EXPECT_FALSE(form->saveLog());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    const std::string path = (dir.path() / "missing" / "pane.txt").string();
+    saves.answers = {path};
+    chooseSaveLog();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_NE(notices.notices[0].find(path), std::string::npos);
+}
+
+} // namespace

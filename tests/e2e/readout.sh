@@ -1,0 +1,45 @@
+# Sourced by the end-to-end tests after xsession.sh: reading the demo program's state
+# read-out (SERVOPROG_SIM_STATE, see src/app/SimStateLog.h) as the program writes it.
+#
+# Start the program with SERVOPROG_SIM_STATE="$log"; its output is expected in $work/out.log.
+log="$work/state.log"
+seen=0 # lines of the read-out already looked at
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- read-out (last 40 lines) ---"
+  tail -n 40 "$log" 2>/dev/null | cut -c1-200
+  echo "--- program output ---"
+  cat "$work/out.log" 2>/dev/null
+  exit 1
+}
+
+# Waits until a line of the read-out, after those already seen, matches the glob pattern.
+wait_for() {
+  local want="$1" line n=0 found=
+  exec {fd}< <(exec timeout 30 tail -n +"$((seen + 1))" -F "$log" 2>/dev/null)
+  local reader=$!
+  while IFS= read -r -u "$fd" line; do
+    n=$((n + 1))
+    if [[ "$line" == $want ]]; then
+      found=1
+      break
+    fi
+  done
+  kill "$reader" 2>/dev/null || true
+  exec {fd}<&-
+  seen=$((seen + n))
+  [ -n "$found" ] || fail "waited in vain for a line: $want"
+}
+
+# Waits for the line, then for the event loop to run again: the handler that wrote the line
+# has returned, and a click made now is not one made while it blocked.
+done_when() {
+  wait_for "$1"
+  wait_for "idle"
+}
+
+# The newest line seen so far that starts with the prefix.
+latest() {
+  head -n "$seen" "$log" | awk -v p="$1" 'index($0, p) == 1' | tail -n 1
+}
