@@ -135,12 +135,11 @@ PanelView::PanelView(PanelModel& model, QWidget* aasPage, QWidget* uplPage) : bi
 }
 
 QFrame* PanelView::card(QWidget* page, const QString& title, const QRect& geometry) {
-    auto* f = new QFrame(page);
-    f->setProperty("card", true);
+    auto* f = new Card(page);
     f->setGeometry(geometry);
     if (!title.isEmpty()) {
         auto* t = staticLabel(f, title, QRect(16, 10, geometry.width() - 32, 22));
-        t->setProperty("cardTitle", true);
+        skinAs(t, Look::CardTitle);
     }
     return f;
 }
@@ -151,7 +150,7 @@ void PanelView::identityCard(QWidget* page, const char* name, const char* manuf,
     for (const char* n : {name, manuf, firm}) {
         auto* l = new QLabel(f);
         l->setObjectName(n);
-        l->setProperty("identity", true);
+        skinAs(l, Look::Identity);
         l->setGeometry(16, y, 332, 24);
         identity_[n] = l;
         y += 27;
@@ -162,13 +161,14 @@ QSlider* PanelView::sliderRow(QWidget* card, int y, const char* sliderName, cons
                               Slider role) {
     auto* l = new QLabel(card);
     l->setObjectName(labelName);
-    l->setProperty("value", true);
+    skinAs(l, Look::Value);
     l->setGeometry(kRowLabelX, y, kRowLabelW, kRowH);
     binding_.label(l);
     auto* s = new QSlider(Qt::Horizontal, card);
     s->setObjectName(sliderName);
     s->setGeometry(kRowSliderX, y, kRowSliderW, kRowH);
     s->setSingleStep(1);
+    skinAs(s, Look::Slider);
     binding_.slider(s, role);
     return s;
 }
@@ -177,7 +177,7 @@ QCheckBox* PanelView::checkBox(QWidget* parent, const char* name, const QString&
                                void (PanelModel::*user)(bool)) {
     auto* c = new QCheckBox(text, parent);
     c->setObjectName(name);
-    c->setStyle(skinStyle());
+    skinAs(c, Look::CheckBox);
     binding_.check(c, user);
     return c;
 }
@@ -185,7 +185,7 @@ QCheckBox* PanelView::checkBox(QWidget* parent, const char* name, const QString&
 QDoubleSpinBox* PanelView::spinEdit(QWidget* parent, const char* name, Edit role, bool time) {
     auto* e = new QDoubleSpinBox(parent);
     e->setObjectName(name);
-    e->setStyle(skinStyle());
+    skinAs(e, Look::SpinEdit);
     // "0.0 S" and "0.0 %": one decimal and the unit.
     e->setDecimals(1);
     e->setSuffix(time ? QStringLiteral(" S") : QStringLiteral(" %"));
@@ -233,8 +233,7 @@ void PanelView::buildAas(QWidget* page) {
     staticLabel(signal, QStringLiteral("Lost signal:"), QRect(20, 126, 110, 28));
     auto* lost = new QComboBox(signal);
     lost->setObjectName(ctl::LostPpmList);
-    lost->setStyle(skinStyle());
-    lost->setPalette(skinPalette());
+    skinAs(lost, Look::List);
     lost->setGeometry(130, 126, 260, 28);
     binding_.list(lost);
 
@@ -245,7 +244,7 @@ void PanelView::buildAas(QWidget* page) {
     auto* powerHead = staticLabel(overload, QStringLiteral("Power"), QRect(130, 52, 120, 20));
     auto* timeHead = staticLabel(overload, QStringLiteral("Time"), QRect(270, 52, 120, 20));
     for (QLabel* h : {powerHead, timeHead}) {
-        h->setProperty("columnHead", true);
+        skinAs(h, Look::ColumnHead);
         h->setAlignment(Qt::AlignCenter);
     }
     const struct {

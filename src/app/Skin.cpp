@@ -1,100 +1,73 @@
 #include "app/Skin.h"
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRadialGradient>
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 namespace servo::app {
+namespace {
 
-QString skinStyleSheet() {
-    return QStringLiteral(R"(
-QWidget#TForm1 { background: #101218; }
-QPushButton[corner="true"] {
-  color: #e6e8ee; font-weight: 600; font-size: 12px;
-  border: 1px solid #3b4252; border-radius: 6px;
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a404d, stop:1 #262a33);
-}
-QPushButton[corner="true"]:hover { border-color: #4aa3ff; color: #ffffff; }
-QPushButton[corner="true"]:pressed { background: #1d2129; }
-QPushButton[corner="true"]:disabled { color: #6b707a; border-color: #2a2e36; }
-QPlainTextEdit#vghdmHudMemo1 {
-  color: #c3c3c3; background: rgba(37, 37, 39, 220);
-  border: 1px solid #3b4252; border-radius: 6px;
-  font-family: "DejaVu Sans Mono", monospace; font-size: 12px;
-  selection-background-color: #4aa3ff;
-}
-QWidget#rzpnl1 { background: #231815; }
-QLabel { color: #c3c3c3; font-size: 13px; }
-QLabel[identity="true"] { color: #e8c37a; font-size: 14px; font-weight: 600; }
-
-QFrame[card="true"] {
-  background: rgba(255, 255, 255, 10);
-  border: 1px solid rgba(255, 255, 255, 30); border-radius: 8px;
-}
-QLabel[cardTitle="true"] { color: #8fb8e8; font-size: 11px; font-weight: 700; }
-QLabel[value="true"] { color: #e0e0e0; font-size: 13px; }
-QLabel[columnHead="true"] { color: #8a909c; font-size: 11px; }
-QLabel:disabled { color: #6b707a; }
-
-QSlider { min-height: 22px; }
-QSlider::groove:horizontal {
-  height: 6px; border-radius: 3px; background: #15171c; border: 1px solid #3b3437;
-}
-QSlider::sub-page:horizontal {
-  height: 6px; border-radius: 3px;
-  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f6fb5, stop:1 #4aa3ff);
-}
-QSlider::handle:horizontal {
-  width: 16px; height: 16px; margin: -6px 0; border-radius: 8px;
-  background: #e6e8ee; border: 1px solid #1b1f27;
-}
-QSlider::handle:horizontal:hover { background: #ffffff; border-color: #4aa3ff; }
-QSlider::sub-page:horizontal:disabled { background: #4b4f57; }
-QSlider::handle:horizontal:disabled { background: #7a7e86; }
-
-QCheckBox { color: #e0e0e0; font-size: 13px; spacing: 9px; }
-QCheckBox:disabled { color: #6b707a; }
-QDoubleSpinBox {
-  color: #e6e8ee; background: #15171c; font-size: 13px;
-  border: 1px solid #3b4252; border-radius: 5px; padding: 2px 8px;
-  selection-background-color: #4aa3ff;
-}
-QDoubleSpinBox:hover { border-color: #4aa3ff; }
-QDoubleSpinBox:disabled { color: #6b707a; background: #1d1f24; border-color: #2a2e36; }
-QComboBox { font-size: 13px; }
-QComboBox QAbstractItemView {
-  color: #e6e8ee; background: #1b1f27; border: 1px solid #3b4252;
-  selection-background-color: #2f6fb5;
+// A rounded rectangle with a one-pixel border, drawn as two fills: filling is much cheaper
+// than stroking an antialiased outline, and most of the window is made of these.
+void roundedBox(QPainter* p, const QRectF& r, qreal radius, const QBrush& fill,
+                const QColor& line) {
+    QPainterPath inner;
+    inner.addRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    QPainterPath ring; // odd-even filled: the outer shape less the inner one
+    ring.addRoundedRect(r, radius, radius);
+    ring.addPath(inner);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->fillPath(ring, line);
+    p->fillPath(inner, fill);
+    p->restore();
 }
 
-QProgressBar#progressBar {
-  color: #e6e8ee; background: #15171c; font-size: 10px; text-align: center;
-  border: 1px solid #3b4252; border-radius: 4px;
+// `top` blended over the opaque `base`.
+QColor over(const QColor& base, const QColor& top) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(base.redF() * (1 - a) + top.redF() * a),
+                            float(base.greenF() * (1 - a) + top.greenF() * a),
+                            float(base.blueF() * (1 - a) + top.blueF() * a));
 }
-QProgressBar#progressBar::chunk {
-  border-radius: 3px;
-  background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #2f6fb5, stop:1 #4aa3ff);
-}
-QLabel#progressStep { color: #9cccff; font-size: 12px; }
 
-QLabel#ilbl1 { color: #ffffff; font-family: Arial, "Liberation Sans", "DejaVu Sans Condensed"; font-size: 13px; }
-QPushButton[dialogButton="true"] {
-  color: #e6e8ee; font-weight: bold; font-size: 13px;
-  border: 1px solid #5a606c; border-radius: 6px;
-  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a505c, stop:1 #30343d);
+// A top-to-bottom gradient of opaque colours, one solid row at a time: the same picture
+// as a linear gradient brush, at a fraction of its cost for a wide banner.
+void verticalGradient(QPainter& p, const QRect& r, std::initializer_list<QGradientStop> stops) {
+    const QGradientStops s(stops);
+    const int h = std::max(1, r.height() - 1);
+    for (int y = 0; y < r.height(); ++y) {
+        const double t = double(y) / h;
+        qsizetype i = 1;
+        while (i + 1 < s.size() && s[i].first < t)
+            ++i;
+        const auto& [t0, c0] = s[i - 1];
+        const auto& [t1, c1] = s[i];
+        const double f = t1 > t0 ? std::clamp((t - t0) / (t1 - t0), 0.0, 1.0) : 0.0;
+        const auto mix = [f](int a, int b) { return int(std::lround(a + (b - a) * f)); };
+        p.fillRect(QRect(r.left(), r.top() + y, r.width(), 1),
+                   QColor(mix(c0.red(), c1.red()), mix(c0.green(), c1.green()),
+                          mix(c0.blue(), c1.blue())));
+    }
 }
-QPushButton[dialogButton="true"]:hover { border-color: #4aa3ff; color: #ffffff; }
-QPushButton[dialogButton="true"]:pressed { background: #1d2129; }
-)");
-}
+
+} // namespace
 
 Picture::Picture(Kind kind, const QString& name, QWidget* parent, const QString& text)
     : QWidget(parent), kind_(kind), text_(text) {
@@ -127,7 +100,11 @@ void Picture::paintEvent(QPaintEvent* e) {
     if (drawn_.size() != pixels || drawn_.devicePixelRatio() != dpr) {
         drawn_ = QPixmap(pixels);
         drawn_.setDevicePixelRatio(dpr);
-        drawn_.fill(Qt::transparent);
+        // The backgrounds cover their whole picture: without an alpha channel, a repaint
+        // copies them instead of blending.
+        const bool opaque =
+            kind_ == Kind::Banner || kind_ == Kind::Bar || kind_ == Kind::WarningBackground;
+        if (!opaque) drawn_.fill(Qt::transparent);
         QPainter p(&drawn_);
         draw(p);
     }
@@ -141,19 +118,20 @@ void Picture::draw(QPainter& p) {
     const QRectF r = rect();
     switch (kind_) {
     case Kind::Banner: {
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, QColor(0x2b, 0x30, 0x3c));
-        g.setColorAt(0.55, QColor(0x16, 0x19, 0x21));
-        g.setColorAt(1, QColor(0x0e, 0x10, 0x15));
-        p.fillRect(r, g);
+        verticalGradient(p, r.toRect(),
+                         {{0, QColor(0x2b, 0x30, 0x3c)},
+                          {0.55, QColor(0x16, 0x19, 0x21)},
+                          {1, QColor(0x0e, 0x10, 0x15)}});
         // A thin accent line under the buttons and a faint sweep across the banner.
-        p.setPen(QPen(QColor(0x4a, 0xa3, 0xff, 90), 1));
-        p.drawLine(QPointF(0, 44.5), QPointF(r.width(), 44.5));
+        p.fillRect(QRectF(0, 44, r.width(), 1), QColor(0x4a, 0xa3, 0xff, 90));
         QPainterPath sweep;
         sweep.moveTo(0, 90);
         sweep.cubicTo(300, 40, 650, 120, r.width(), 60);
-        p.setPen(QPen(QColor(0x4a, 0xa3, 0xff, 40), 2));
+        // Two thin strokes a pixel apart look like one two-pixel line and take the fast
+        // path for thin lines instead of outlining a wide pen.
+        p.setPen(QPen(QColor(0x4a, 0xa3, 0xff, 40), 1));
         p.drawPath(sweep);
+        p.drawPath(sweep.translated(0, 1));
         p.setPen(QColor(0xe6, 0xe8, 0xee));
         QFont f = font();
         f.setPixelSize(20);
@@ -169,12 +147,9 @@ void Picture::draw(QPainter& p) {
         break;
     }
     case Kind::Bar: {
-        QLinearGradient g(r.topLeft(), r.bottomLeft());
-        g.setColorAt(0, QColor(0x22, 0x26, 0x30));
-        g.setColorAt(1, QColor(0x12, 0x14, 0x1a));
-        p.fillRect(r, g);
-        p.setPen(QColor(0x3b, 0x42, 0x52));
-        p.drawLine(QPointF(0, 0.5), QPointF(r.width(), 0.5));
+        verticalGradient(p, r.toRect(),
+                         {{0, QColor(0x22, 0x26, 0x30)}, {1, QColor(0x12, 0x14, 0x1a)}});
+        p.fillRect(QRectF(0, 0, r.width(), 1), QColor(0x3b, 0x42, 0x52));
         break;
     }
     case Kind::Connected:
@@ -220,9 +195,7 @@ void Picture::draw(QPainter& p) {
     }
     case Kind::Link: {
         QRectF box = linkBox(rect());
-        p.setPen(QPen(QColor(0x4a, 0xa3, 0xff, 160), 1));
-        p.setBrush(QColor(0x1b, 0x1f, 0x27));
-        p.drawRoundedRect(box, 10, 10);
+        roundedBox(&p, box, 10, QColor(0x1b, 0x1f, 0x27), QColor(0x4a, 0xa3, 0xff, 160));
         p.setPen(QColor(0x9c, 0xcc, 0xff));
         QFont f = font();
         f.setPixelSize(12);
@@ -235,14 +208,98 @@ void Picture::draw(QPainter& p) {
 
 namespace {
 
+QColor rgb(unsigned v, int alpha = 255) {
+    return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, alpha);
+}
+
+// The skin's colours.
+namespace colour {
+const QColor text = rgb(0xe6e8ee), dim = rgb(0x6b707a), label = rgb(0xc3c3c3);
+const QColor accent = rgb(0x4aa3ff), accentDark = rgb(0x2f6fb5);
+const QColor field = rgb(0x15171c), fieldOff = rgb(0x1d1f24);
+const QColor border = rgb(0x3b4252), borderOff = rgb(0x2a2e36), pressed = rgb(0x1d2129);
+} // namespace colour
+
+QLinearGradient horizontalAccent(const QRectF& r) {
+    QLinearGradient g(r.topLeft(), r.topRight());
+    g.setColorAt(0, colour::accentDark);
+    g.setColorAt(1, colour::accent);
+    return g;
+}
+
 class SkinStyle : public QProxyStyle {
 public:
+    static constexpr int kSliderHandle = 16, kSliderGroove = 6, kSpinButtons = 16;
+
     SkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
-        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) return 16;
-        return QProxyStyle::pixelMetric(metric, option, widget);
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            return 16;
+        case PM_CheckBoxLabelSpacing:
+            return 9;
+        case PM_SliderLength:
+        case PM_SliderThickness:
+        case PM_SliderControlThickness:
+            return kSliderHandle;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        const QRect r = option->rect;
+        if (control == CC_Slider) {
+            const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            if (so && so->orientation == Qt::Horizontal) {
+                // The groove spans the slider; the handle travels all of it.
+                const int cy = r.center().y();
+                if (sub == SC_SliderGroove)
+                    return QRect(r.x(), cy - kSliderGroove / 2, r.width(), kSliderGroove);
+                if (sub == SC_SliderHandle) {
+                    const int at =
+                        sliderPositionFromValue(so->minimum, so->maximum, so->sliderPosition,
+                                                r.width() - kSliderHandle, so->upsideDown);
+                    return QRect(r.x() + at, cy - kSliderHandle / 2 + 1, kSliderHandle,
+                                 kSliderHandle);
+                }
+            }
+        }
+        if (control == CC_SpinBox) {
+            // One pixel of border, 2 x 8 pixels of padding, the arrows at the right.
+            const int half = (r.height() - 4) / 2;
+            const int bx = r.right() - 2 - kSpinButtons + 1;
+            switch (sub) {
+            case SC_SpinBoxFrame:
+                return r;
+            case SC_SpinBoxUp:
+                return QRect(bx, r.top() + 2, kSpinButtons, half);
+            case SC_SpinBoxDown:
+                return QRect(bx, r.top() + 2 + half, kSpinButtons, r.height() - 4 - half);
+            case SC_SpinBoxEditField:
+                return QRect(r.left() + 8, r.top() + 2, bx - 4 - (r.left() + 8), r.height() - 4);
+            default:
+                break;
+            }
+        }
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
+                            const QWidget* widget) const override {
+        if (control == CC_Slider) {
+            const auto* so = qstyleoption_cast<const QStyleOptionSlider*>(option);
+            if (so && so->orientation == Qt::Horizontal) return drawSlider(so, p, widget);
+        }
+        if (control == CC_SpinBox) {
+            if (const auto* so = qstyleoption_cast<const QStyleOptionSpinBox*>(option))
+                return drawSpinBox(so, p, widget);
+        }
+        QProxyStyle::drawComplexControl(control, option, p, widget);
     }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* p,
@@ -261,12 +318,142 @@ public:
         case PE_IndicatorSpinMinus:
             drawArrow(option, p, false);
             return;
+        case PE_PanelButtonCommand:
+            drawButton(option, p, widget);
+            return;
+        case PE_FrameDefaultButton:
+            return;
         default:
             QProxyStyle::drawPrimitive(element, option, p, widget);
         }
     }
 
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
+                     const QWidget* widget) const override {
+        switch (element) {
+        case CE_PushButtonLabel:
+            if (const auto* bo = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+                // Hovered buttons light their text.
+                QStyleOptionButton o = *bo;
+                if ((o.state & State_Enabled) && (o.state & State_MouseOver))
+                    o.palette.setColor(QPalette::ButtonText, Qt::white);
+                QProxyStyle::drawControl(element, &o, p, widget);
+                return;
+            }
+            break;
+        case CE_ShapedFrame:
+            if (qobject_cast<const QPlainTextEdit*>(widget)) {
+                drawPaneFrame(option, p);
+                return;
+            }
+            break;
+        case CE_ProgressBarGroove:
+            drawRounded(p, QRectF(option->rect), 4, colour::field, colour::border);
+            return;
+        case CE_ProgressBarContents:
+            if (const auto* po = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
+                drawProgressChunk(po, p);
+                return;
+            }
+            break;
+        case CE_ProgressBarLabel:
+            if (const auto* po = qstyleoption_cast<const QStyleOptionProgressBar*>(option)) {
+                p->save();
+                p->setPen(po->palette.color(QPalette::WindowText));
+                p->drawText(po->rect, Qt::AlignCenter, po->text);
+                p->restore();
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QProxyStyle::drawControl(element, option, p, widget);
+    }
+
 private:
+    static void drawRounded(QPainter* p, const QRectF& r, qreal radius, const QBrush& fill,
+                            const QColor& line) {
+        roundedBox(p, r, radius, fill, line);
+    }
+
+    static void drawButton(const QStyleOption* option, QPainter* p, const QWidget* widget) {
+        const bool dialog = widget && widget->property("dialogButton").toBool();
+        const bool enabled = option->state & State_Enabled;
+        const QRectF r(option->rect);
+        QColor line = dialog ? rgb(0x5a606c) : colour::border;
+        if (!enabled)
+            line = colour::borderOff;
+        else if (option->state & State_MouseOver)
+            line = colour::accent;
+        if (enabled && (option->state & (State_Sunken | State_On))) {
+            drawRounded(p, r, 6, colour::pressed, line);
+            return;
+        }
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, dialog ? rgb(0x4a505c) : rgb(0x3a404d));
+        g.setColorAt(1, dialog ? rgb(0x30343d) : rgb(0x262a33));
+        drawRounded(p, r, 6, g, line);
+    }
+
+    static void drawPaneFrame(const QStyleOption* option, QPainter* p) {
+        drawRounded(p, QRectF(option->rect), 6, rgb(0x252527, 220), colour::border);
+    }
+
+    static void drawProgressChunk(const QStyleOptionProgressBar* po, QPainter* p) {
+        const qint64 span = qint64(po->maximum) - po->minimum;
+        if (span <= 0 || po->progress <= po->minimum) return;
+        const QRectF inner = QRectF(po->rect).adjusted(1, 1, -1, -1);
+        const qreal w = inner.width() * qreal(qint64(po->progress) - po->minimum) / qreal(span);
+        const QRectF chunk(inner.left(), inner.top(), qMin(w, inner.width()), inner.height());
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(horizontalAccent(inner));
+        p->drawRoundedRect(chunk, 3, 3);
+        p->restore();
+    }
+
+    void drawSlider(const QStyleOptionSlider* so, QPainter* p, const QWidget* widget) const {
+        const bool enabled = so->state & State_Enabled;
+        const QRectF groove = subControlRect(CC_Slider, so, SC_SliderGroove, widget);
+        const QRectF handle = subControlRect(CC_Slider, so, SC_SliderHandle, widget);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(rgb(0x3b3437), 1));
+        p->setBrush(colour::field);
+        p->drawRoundedRect(groove.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        // The part of the groove left of the handle's centre is filled.
+        const QRectF done(groove.left(), groove.top(), handle.center().x() - groove.left(),
+                          groove.height());
+        p->setPen(Qt::NoPen);
+        p->setBrush(enabled ? QBrush(horizontalAccent(groove)) : QBrush(rgb(0x4b4f57)));
+        p->drawRoundedRect(done, 3, 3);
+        const bool hover =
+            enabled && (so->state & State_MouseOver) && (so->activeSubControls & SC_SliderHandle);
+        p->setPen(QPen(hover ? colour::accent : rgb(0x1b1f27), 1));
+        p->setBrush(!enabled ? rgb(0x7a7e86) : hover ? QColor(Qt::white) : colour::text);
+        p->drawEllipse(handle.adjusted(0.5, 0.5, -0.5, -0.5));
+        p->restore();
+    }
+
+    void drawSpinBox(const QStyleOptionSpinBox* so, QPainter* p, const QWidget* widget) const {
+        const bool enabled = so->state & State_Enabled;
+        QColor line = enabled ? colour::border : colour::borderOff;
+        if (enabled && (so->state & State_MouseOver)) line = colour::accent;
+        drawRounded(p, QRectF(so->rect), 5, enabled ? colour::field : colour::fieldOff, line);
+        if (so->buttonSymbols == QAbstractSpinBox::NoButtons) return;
+        for (auto [sub, step, element] :
+             {std::tuple(SC_SpinBoxUp, QAbstractSpinBox::StepUpEnabled, PE_IndicatorSpinUp),
+              std::tuple(SC_SpinBoxDown, QAbstractSpinBox::StepDownEnabled,
+                         PE_IndicatorSpinDown)}) {
+            QStyleOption arrow = *so;
+            arrow.rect = subControlRect(CC_SpinBox, so, sub, widget);
+            if (!enabled || !(so->stepEnabled & step)) arrow.state &= ~State_Enabled;
+            drawArrow(&arrow, p, element == PE_IndicatorSpinUp);
+        }
+    }
+
     static void drawCheck(const QStyleOption* option, QPainter* p) {
         const bool enabled = option->state & State_Enabled;
         const bool on = option->state & State_On;
@@ -274,12 +461,12 @@ private:
         const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        QColor border = hover ? QColor(0x4a, 0xa3, 0xff) : QColor(0x6b, 0x70, 0x7a);
-        QColor fill(0x15, 0x17, 0x1c);
-        if (on) border = fill = QColor(0x4a, 0xa3, 0xff);
+        QColor border = hover ? colour::accent : colour::dim;
+        QColor fill = colour::field;
+        if (on) border = fill = colour::accent;
         if (!enabled) {
             border = QColor(0x3b, 0x40, 0x48);
-            fill = on ? QColor(0x4b, 0x4f, 0x57) : QColor(0x1d, 0x1f, 0x24);
+            fill = on ? rgb(0x4b4f57) : colour::fieldOff;
         }
         p->setPen(QPen(border, 1));
         p->setBrush(fill);
@@ -289,8 +476,8 @@ private:
             tick.moveTo(box.left() + box.width() * 0.22, box.top() + box.height() * 0.52);
             tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.72);
             tick.lineTo(box.left() + box.width() * 0.78, box.top() + box.height() * 0.30);
-            p->setPen(QPen(enabled ? QColor(0xff, 0xff, 0xff) : QColor(0x9a, 0x9e, 0xa6), 2,
-                           Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p->setPen(QPen(enabled ? QColor(Qt::white) : rgb(0x9a9ea6), 2, Qt::SolidLine,
+                           Qt::RoundCap, Qt::RoundJoin));
             p->setBrush(Qt::NoBrush);
             p->drawPath(tick);
         }
@@ -308,34 +495,50 @@ private:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setPen(Qt::NoPen);
-        p->setBrush((option->state & State_Enabled) ? QColor(0xc3, 0xc3, 0xc3)
-                                                    : QColor(0x4b, 0x4f, 0x57));
+        p->setBrush((option->state & State_Enabled) ? colour::label : rgb(0x4b4f57));
         p->drawPath(arrow);
         p->restore();
     }
 };
 
+QFont sized(int pixels, int weight = QFont::Normal) {
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(pixels);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+void setColours(QWidget* w, std::initializer_list<std::pair<QPalette::ColorRole, QColor>> roles,
+                const QColor& disabledText = QColor()) {
+    QPalette pal = w->palette();
+    for (const auto& [role, c] : roles)
+        pal.setColor(role, c);
+    if (disabledText.isValid())
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(QPalette::Disabled, role, disabledText);
+    w->setPalette(pal);
+}
+
 } // namespace
 
 QPalette skinPalette() {
     QPalette pal;
-    const QColor text(0xe6, 0xe8, 0xee), dim(0x6b, 0x70, 0x7a);
-    pal.setColor(QPalette::Window, QColor(0x1b, 0x1f, 0x27));
-    pal.setColor(QPalette::Base, QColor(0x15, 0x17, 0x1c));
-    pal.setColor(QPalette::AlternateBase, QColor(0x1b, 0x1f, 0x27));
-    pal.setColor(QPalette::Button, QColor(0x23, 0x27, 0x30));
-    pal.setColor(QPalette::Light, QColor(0x3b, 0x42, 0x52));
-    pal.setColor(QPalette::Midlight, QColor(0x30, 0x35, 0x40));
-    pal.setColor(QPalette::Mid, QColor(0x2a, 0x2e, 0x36));
-    pal.setColor(QPalette::Dark, QColor(0x10, 0x12, 0x16));
-    pal.setColor(QPalette::Shadow, QColor(0x08, 0x09, 0x0c));
-    pal.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xb5));
+    pal.setColor(QPalette::Window, rgb(0x1b1f27));
+    pal.setColor(QPalette::Base, colour::field);
+    pal.setColor(QPalette::AlternateBase, rgb(0x1b1f27));
+    pal.setColor(QPalette::Button, rgb(0x232730));
+    pal.setColor(QPalette::Light, colour::border);
+    pal.setColor(QPalette::Midlight, rgb(0x303540));
+    pal.setColor(QPalette::Mid, colour::borderOff);
+    pal.setColor(QPalette::Dark, rgb(0x101216));
+    pal.setColor(QPalette::Shadow, rgb(0x08090c));
+    pal.setColor(QPalette::Highlight, colour::accentDark);
     pal.setColor(QPalette::HighlightedText, Qt::white);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(role, text);
+        pal.setColor(role, colour::text);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(QPalette::Disabled, role, dim);
-    pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0x1d, 0x1f, 0x24));
+        pal.setColor(QPalette::Disabled, role, colour::dim);
+    pal.setColor(QPalette::Disabled, QPalette::Button, colour::fieldOff);
     return pal;
 }
 
@@ -347,6 +550,108 @@ QStyle* skinStyle() {
         style->setParent(QCoreApplication::instance());
     }
     return style;
+}
+
+void skinWindow(QWidget* top, const QColor& window) {
+    QPalette pal = skinPalette();
+    pal.setColor(QPalette::Window, window);
+    pal.setColor(QPalette::WindowText, colour::label);
+    top->setPalette(pal);
+    top->setFont(sized(13));
+    top->setAutoFillBackground(true);
+}
+
+void skinBackground(QWidget* widget, const QColor& c) {
+    setColours(widget, {{QPalette::Window, c}});
+    widget->setAutoFillBackground(true);
+}
+
+void skinAs(QWidget* w, Look look) {
+    switch (look) {
+    case Look::CornerButton:
+    case Look::DialogButton:
+        w->setStyle(skinStyle());
+        w->setFont(look == Look::CornerButton ? sized(12, QFont::DemiBold)
+                                              : sized(13, QFont::Bold));
+        w->setProperty("dialogButton", look == Look::DialogButton);
+        setColours(w, {{QPalette::ButtonText, colour::text}}, colour::dim);
+        break;
+    case Look::Pane: {
+        w->setStyle(skinStyle());
+        QFont f = sized(12);
+        f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+        f.setStyleHint(QFont::TypeWriter);
+        w->setFont(f);
+        // The frame paints the pane's translucent background under the text.
+        setColours(w, {{QPalette::Text, colour::label},
+                       {QPalette::Base, Qt::transparent},
+                       {QPalette::Highlight, colour::accent}});
+        break;
+    }
+    case Look::Identity:
+        w->setFont(sized(14, QFont::DemiBold));
+        setColours(w, {{QPalette::WindowText, rgb(0xe8c37a)}});
+        break;
+    case Look::CardTitle:
+        w->setFont(sized(11, QFont::Bold));
+        setColours(w, {{QPalette::WindowText, rgb(0x8fb8e8)}});
+        break;
+    case Look::Value:
+        setColours(w, {{QPalette::WindowText, rgb(0xe0e0e0)}}, colour::dim);
+        break;
+    case Look::ColumnHead:
+        w->setFont(sized(11));
+        setColours(w, {{QPalette::WindowText, rgb(0x8a909c)}});
+        break;
+    case Look::CheckBox:
+        w->setStyle(skinStyle());
+        setColours(w, {{QPalette::WindowText, rgb(0xe0e0e0)}}, colour::dim);
+        break;
+    case Look::SpinEdit:
+        w->setStyle(skinStyle());
+        setColours(w,
+                   {{QPalette::Text, colour::text},
+                    {QPalette::Base, Qt::transparent},
+                    {QPalette::Highlight, colour::accent}},
+                   colour::dim);
+        break;
+    case Look::List:
+        w->setStyle(skinStyle());
+        w->setPalette(skinPalette());
+        break;
+    case Look::Slider:
+        w->setStyle(skinStyle());
+        break;
+    case Look::ProgressBar:
+        w->setStyle(skinStyle());
+        w->setFont(sized(10));
+        setColours(w, {{QPalette::WindowText, colour::text}});
+        break;
+    case Look::ProgressStep:
+        w->setFont(sized(12));
+        setColours(w, {{QPalette::WindowText, rgb(0x9cccff)}});
+        break;
+    case Look::Message: {
+        QFont f = sized(13);
+        f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                       QStringLiteral("DejaVu Sans Condensed")});
+        w->setFont(f);
+        setColours(w, {{QPalette::WindowText, Qt::white}});
+        break;
+    }
+    }
+}
+
+Card::Card(QWidget* parent) : QFrame(parent) {}
+
+void Card::paintEvent(QPaintEvent*) {
+    // A faint white over the panel's background, mixed beforehand: an opaque fill is much
+    // cheaper to paint than blending a translucent one over the whole card.
+    const QColor under = parentWidget() ? parentWidget()->palette().color(QPalette::Window)
+                                        : QColor(0x23, 0x18, 0x15);
+    QPainter p(this);
+    roundedBox(&p, QRectF(rect()), 8, over(under, QColor(255, 255, 255, 10)),
+               over(under, QColor(255, 255, 255, 30)));
 }
 
 } // namespace servo::app

@@ -115,8 +115,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::buildWindow() {
-    setStyleSheet(skinStyleSheet());
-    setAutoFillBackground(true);
+    skinWindow(this, QColor(0x10, 0x12, 0x18));
 
     cxpgcntrl2_ = new QStackedWidget(this);
     cxpgcntrl2_->setObjectName("cxpgcntrl2");
@@ -138,13 +137,13 @@ void TForm1::buildWindow() {
 
     auto* rzpnl1 = new QWidget(cxtbsht5);
     rzpnl1->setObjectName("rzpnl1");
-    rzpnl1->setAttribute(Qt::WA_StyledBackground, true);
+    skinBackground(rzpnl1, QColor(0x23, 0x18, 0x15));
     rzpnl1->setGeometry(0, 222, kWidth, 467);
 
     for (const auto& b : kCornerButtons) {
         auto* button = new QPushButton(QString::fromLatin1(b.text), vgscn1_);
         button->setObjectName(b.name);
-        button->setProperty("corner", true);
+        skinAs(button, Look::CornerButton);
         button->setFocusPolicy(Qt::NoFocus);
         button->resize(104, 30);
         const QString key = QString::fromLatin1(b.key);
@@ -165,6 +164,8 @@ void TForm1::buildWindow() {
     vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
     vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
     vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    skinAs(vghdmHudMemo1_, Look::Pane);
+    vghdmHudMemo1_->viewport()->setAutoFillBackground(false);
     vghdmHudMemo1_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vghdmHudMemo1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = makePaneMenu();
@@ -177,10 +178,12 @@ void TForm1::buildWindow() {
     progressStep_ = new QLabel(vgscn1_);
     progressStep_->setObjectName("progressStep");
     progressStep_->setGeometry(213, 52, 734, 20);
+    skinAs(progressStep_, Look::ProgressStep);
     progressStep_->hide();
     progressBar_ = new QProgressBar(vgscn1_);
     progressBar_->setObjectName("progressBar");
     progressBar_->setGeometry(213, 74, 734, 16);
+    skinAs(progressBar_, Look::ProgressBar);
     progressBar_->setRange(0, 1000);
     progressBar_->setFormat(QStringLiteral("%p %"));
     progressBar_->hide();

@@ -11,7 +11,7 @@ namespace servo::app {
 TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("TForm2");
     setWindowTitle(QStringLiteral("Firmware model"));
-    setStyleSheet(skinStyleSheet());
+    skinWindow(this, QColor(0x16, 0x18, 0x1e));
     setFixedSize(kWidth, kHeight);
 
     img1_ = new Picture(Picture::Kind::WarningBackground, "img1", this,
@@ -23,6 +23,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     ilbl1_->setObjectName("ilbl1");
     ilbl1_->setGeometry(16, 48, 417, 64);
     ilbl1_->setWordWrap(true);
+    skinAs(ilbl1_, Look::Message);
     ilbl1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ilbl1_->setText(QStringLiteral(
         "Unable to determine the current module model.The firmware you currently select is "
@@ -37,7 +38,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     btn2_->setObjectName("btn2");
     btn2_->setGeometry(264, 138, 113, 33);
     for (QPushButton* b : {btn1_, btn2_}) {
-        b->setProperty("dialogButton", true);
+        skinAs(b, Look::DialogButton);
         // Enter picks neither answer by itself: the update may damage the servo.
         b->setAutoDefault(false);
     }

@@ -15,11 +15,11 @@ namespace servo::app {
 TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("TForm3");
     setWindowTitle(QStringLiteral("Advanced power"));
-    setStyleSheet(skinStyleSheet());
+    skinWindow(this, QColor(0x49, 0x4A, 0x4A));
     setFixedSize(kWidth, kHeight);
 
     auto* title = new QLabel(QStringLiteral("ADVANCED POWER"), this);
-    title->setProperty("cardTitle", true);
+    skinAs(title, Look::CardTitle);
     title->setGeometry(20, 12, 280, 22);
 
     // The form's texts and values until a model is bound.
@@ -31,6 +31,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     tb_min_->setRange(1, 255);
     tb_min_->setValue(1);
     tb_min_->setGeometry(20, 68, 280, 24);
+    skinAs(tb_min_, Look::Slider);
 
     vglblLabel2_ = new QLabel(QStringLiteral("SysAmp:"), this);
     vglblLabel2_->setObjectName("vglblLabel2");
@@ -40,13 +41,14 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     tb_samp_->setRange(6, 255);
     tb_samp_->setValue(6);
     tb_samp_->setGeometry(20, 124, 280, 24);
+    skinAs(tb_samp_, Look::Slider);
 
     for (QLabel* l : {vglblLabel1_, vglblLabel2_})
-        l->setProperty("value", true);
+        skinAs(l, Look::Value);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName("vgcrnrbtnCornerButton1");
-    ok_->setProperty("corner", true);
+    skinAs(ok_, Look::CornerButton);
     ok_->setFocusPolicy(Qt::NoFocus);
     ok_->setGeometry(kWidth - 20 - 104, kHeight - 14 - 30, 104, 30);
     connect(ok_, &QPushButton::clicked, this, [this] { vgcrnrbtnCornerButton1Click(); });

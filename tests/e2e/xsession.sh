@@ -3,6 +3,8 @@
 # which CTest reports as skipped (SKIP_RETURN_CODE), with the reason printed.
 #
 # After sourcing: $work (removed at exit), DISPLAY, and `cleanup_pids` to add processes to end.
+# The window goes to that display whatever platform the caller's environment names.
+export QT_QPA_PLATFORM=xcb
 work="$(mktemp -d)"
 chmod 700 "$work"
 cleanup_pids=()
