@@ -13,6 +13,8 @@ struct Options {
     int rwRuns = 5;       // Read and Write, each this many times
     int startupRuns = 9;  // starts of each window
     int idleSeconds = 10; // idle with the poll running
+    // An X display (":N") on which start-up is measured as well, through the xcb platform.
+    std::string xDisplay;
     // What is measured, comma-separated: startup, rw, firmware, idle (peak memory always).
     std::string parts = "startup,rw,firmware,idle";
     bool part(const std::string& name) const {

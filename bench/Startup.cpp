@@ -77,7 +77,10 @@ int runStartupChild(const std::string& kind, const Options& options) {
     return 2;
 }
 
-bool measureStartup(const Options& options, std::vector<Figure>& figures) {
+namespace {
+
+// The start-up figure on the platform the children inherit; `where` names it.
+bool measureOn(const Options& options, const std::string& where, std::vector<Figure>& figures) {
     const std::vector<std::string> common = {"--delay-us", std::to_string(options.delayUs),
                                              "--spin-us", std::to_string(options.spinUs)};
     // One start of a child; its time to the first paint in ms, or a negative value.
@@ -107,7 +110,7 @@ bool measureStartup(const Options& options, std::vector<Figure>& figures) {
         form.push_back(f);
     }
     Figure figure;
-    figure.name = "Start-up to the first painted main window";
+    figure.name = "Start-up to the first painted main window, " + where;
     figure.value = median(form) / median(bare);
     figure.target = 1.5;
     char text[320];
@@ -120,6 +123,24 @@ bool measureStartup(const Options& options, std::vector<Figure>& figures) {
     figure.detail = text;
     figures.push_back(figure);
     return true;
+}
+
+} // namespace
+
+bool measureStartup(const Options& options, std::vector<Figure>& figures) {
+    if (!options.xDisplay.empty()) {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", QByteArray::fromStdString(options.xDisplay));
+        const bool ok = measureOn(options, "on an X server (" + options.xDisplay + ")", figures);
+        qputenv("QT_QPA_PLATFORM", platform);
+        if (display.isNull())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", display);
+        if (!ok) return false;
+    }
+    return measureOn(options, qgetenv("QT_QPA_PLATFORM").toStdString(), figures);
 }
 
 } // namespace servo::bench

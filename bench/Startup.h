@@ -12,7 +12,9 @@ namespace servo::bench {
 // memory) once the first paint is done, and ends.
 int runStartupChild(const std::string& kind, const Options& options);
 
-// The parent: adds the start-up figure; false when a child failed.
+// The parent: adds the start-up figure on the platform the benchmark runs on, and first
+// another one on the X display of `options.xDisplay` when one is given; false when a child
+// failed.
 bool measureStartup(const Options& options, std::vector<Figure>& figures);
 
 } // namespace servo::bench

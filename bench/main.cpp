@@ -22,7 +22,7 @@ namespace {
 
 const char* const kUsage =
     "usage: servobench [--delay-us N] [--spin-us N] [--records N] [--rw-runs N]\n"
-    "                  [--startup-runs N] [--idle-s N] [--parts LIST]\n"
+    "                  [--startup-runs N] [--idle-s N] [--x-display :N] [--parts LIST]\n"
     "\n"
     "  --delay-us N      cost of one report exchange in the simulated device (2000)\n"
     "  --spin-us N       last part of each such wait that is spun, not slept (400)\n"
@@ -30,6 +30,7 @@ const char* const kUsage =
     "  --rw-runs N       Read and Write, each N times (5)\n"
     "  --startup-runs N  starts of the main window and of the bare window (9)\n"
     "  --idle-s N        seconds of idle with the poll running (10)\n"
+    "  --x-display :N    measure start-up on this X display as well (xcb platform)\n"
     "  --parts LIST      what to measure, of startup,rw,firmware,idle (all);\n"
     "                    the peak memory is always reported\n"
     "\n"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
             child = v;
         else if (a == "--parts" && v)
             o.parts = v;
+        else if (a == "--x-display" && v)
+            o.xDisplay = v;
         else if (a == "--delay-us")
             ok = ok && number(v, 0, 1'000'000, o.delayUs);
         else if (a == "--spin-us")
