@@ -8,6 +8,7 @@
 #include "sim/SimWorld.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,10 +67,13 @@ int runStartupChild(const std::string& kind, const Options& options) {
                 world.plugAdapter();
             });
     }
-    if (kind == "bare") {
+    if (kind == "bare" || kind == "text") {
         QApplication app(argc, argv);
         QWidget window(nullptr, Qt::FramelessWindowHint);
         window.setFixedSize(app::TForm1::kWidth, app::TForm1::kHeight);
+        // For reference: the same window with one line of text, the least that any window
+        // with words in it pays for fonts.
+        if (kind == "text") (new QLabel(QStringLiteral("Servo Name:"), &window))->move(20, 20);
         window.show();
         return QApplication::exec();
     }
@@ -99,28 +103,34 @@ bool measureOn(const Options& options, const std::string& where, std::vector<Fig
         if (cpuMs) cpuMs->push_back(static_cast<double>(cpu) / 1e6);
         return static_cast<double>(painted - start) / 1e6;
     };
-    long formKb = 0, bareKb = 0;
+    long formKb = 0, bareKb = 0, textKb = 0;
     // One unmeasured start of each brings the libraries and fonts into the page cache.
-    if (once("bare", bareKb, nullptr) < 0 || once("form", formKb, nullptr) < 0) return false;
-    std::vector<double> bare, form, bareCpu, formCpu;
+    if (once("bare", bareKb, nullptr) < 0 || once("form", formKb, nullptr) < 0 ||
+        once("text", textKb, nullptr) < 0)
+        return false;
+    std::vector<double> bare, form, text, bareCpu, formCpu;
     for (int i = 0; i < options.startupRuns; ++i) {
-        const double b = once("bare", bareKb, &bareCpu), f = once("form", formKb, &formCpu);
-        if (b < 0 || f < 0) return false;
+        const double b = once("bare", bareKb, &bareCpu), f = once("form", formKb, &formCpu),
+                     t = once("text", textKb, nullptr);
+        if (b < 0 || f < 0 || t < 0) return false;
         bare.push_back(b);
         form.push_back(f);
+        text.push_back(t);
     }
     Figure figure;
     figure.name = "Start-up to the first painted main window, " + where;
     figure.value = median(form) / median(bare);
     figure.target = 1.5;
-    char text[320];
-    std::snprintf(text, sizeof text,
+    char detail[400];
+    std::snprintf(detail, sizeof detail,
                   "median of %d: %.1f ms, bare window %.1f ms; processor time of a whole run "
-                  "%.1f ms, bare %.1f ms; peak memory at the first paint %.1f MB (bare %.1f MB)",
+                  "%.1f ms, bare %.1f ms; peak memory at the first paint %.1f MB (bare %.1f MB); "
+                  "for reference, the bare window with one line of text: %.1f ms (%.2f)",
                   options.startupRuns, median(form), median(bare), median(formCpu), median(bareCpu),
                   static_cast<double>(formKb) * 1024 / 1e6,
-                  static_cast<double>(bareKb) * 1024 / 1e6);
-    figure.detail = text;
+                  static_cast<double>(bareKb) * 1024 / 1e6, median(text),
+                  median(text) / median(bare));
+    figure.detail = detail;
     figures.push_back(figure);
     return true;
 }

@@ -8,8 +8,8 @@
 
 namespace servo::bench {
 
-// The child: `kind` is "form" or "bare". Prints "painted NS KB" (monotonic time, peak
-// memory) once the first paint is done, and ends.
+// The child: `kind` is "form", "bare" or "text" (the bare window with one label). Prints "painted
+// NS KB" (monotonic time, peak memory) once the first paint is done, and ends.
 int runStartupChild(const std::string& kind, const Options& options);
 
 // The parent: adds the start-up figure on the platform the benchmark runs on, and first
