@@ -1,6 +1,8 @@
 #include "app/Skin.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -617,6 +619,17 @@ void skinAs(QWidget* w, Look look) {
         break;
     case Look::List:
         w->setStyle(skinStyle());
+        w->setPalette(skinPalette());
+        // The drop-down list is a window of its own and inherits no colours: it gets them
+        // here, so that it opens dark like the rest.
+        if (auto* list = qobject_cast<QComboBox*>(w)) {
+            QPalette pal = skinPalette();
+            pal.setColor(QPalette::Highlight, colour::accentDark);
+            list->view()->setPalette(pal);
+            list->view()->window()->setPalette(pal);
+        }
+        break;
+    case Look::Menu:
         w->setPalette(skinPalette());
         break;
     case Look::Slider:

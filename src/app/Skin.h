@@ -28,6 +28,7 @@ enum class Look {
     CheckBox,
     SpinEdit,
     List, // the lost-signal list
+    Menu, // a pop-up menu (the pane's)
     Slider,
     ProgressBar,
     ProgressStep, // the step of long work, over the progress bar

@@ -285,6 +285,7 @@ void TForm1::typeIntoPane(const QString& text) {
 
 QMenu* TForm1::makePaneMenu() {
     QMenu* menu = vghdmHudMemo1_->createStandardContextMenu();
+    skinAs(menu, Look::Menu);
     menu->setObjectName("paneMenu");
     menu->addSeparator();
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
