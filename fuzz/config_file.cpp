@@ -5,30 +5,16 @@
 // the rest is the plain text, encrypted here with the key of the settings so that the
 // checks behind the decryption are reached. Mode bit 0 set: the rest is the file as it lies
 // on disk (any size, any bytes).
-#include "FuzzSupport.h"
+#include "FilesWorld.h"
 
 #include "files/ConfigFile.h"
-#include "files/ParamFiles.h"
-#include "params/ParamImage.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-struct World {
-    servo::LinkState link;
-    servo::PanelModel panel{link};
-    servo::ShellModel shell;
-    fuzz::QuietPane pane;
-    fuzz::ScriptedFiles dialogs;
-    fuzz::QuietNotice notice;
-    fuzz::CountingClock clock;
-    servo::ParamImage image{};
-    servo::ParamFiles files{
-        servo::ParamFilesPorts{link, panel, shell, pane, dialogs, notice, clock, fuzz::settings()},
-        image};
-};
+using World = fuzz::FilesWorld;
 
 constexpr std::uint8_t kUntouched = 0xA5;
 constexpr std::size_t kDestination = servo::kImageSize;

@@ -2,10 +2,7 @@
 // panel, and saved again by imgSaveClick.
 //
 // Input: a selector byte (the family, and whether the servo counts as recent), then the file.
-#include "FuzzSupport.h"
-
-#include "files/ParamFiles.h"
-#include "params/ParamImage.h"
+#include "FilesWorld.h"
 
 #include <algorithm>
 #include <array>
@@ -13,19 +10,7 @@
 
 namespace {
 
-struct World {
-    servo::LinkState link;
-    servo::PanelModel panel{link};
-    servo::ShellModel shell;
-    fuzz::QuietPane pane;
-    fuzz::ScriptedFiles dialogs;
-    fuzz::QuietNotice notice;
-    fuzz::CountingClock clock;
-    servo::ParamImage image{};
-    servo::ParamFiles files{
-        servo::ParamFilesPorts{link, panel, shell, pane, dialogs, notice, clock, fuzz::settings()},
-        image};
-};
+using World = fuzz::FilesWorld;
 
 constexpr std::array<servo::ServoFamily, 5> kFamilies = {servo::family::None, servo::family::F850,
                                                          servo::family::F855, servo::family::F438,

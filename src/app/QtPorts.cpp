@@ -159,10 +159,4 @@ std::optional<std::string> QtFileDialogs::saveFile(const std::string& filter, in
     return runDialog(parent_, QFileDialog::AcceptSave, filter, filterIndex);
 }
 
-SystemRandom::SystemRandom() {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    engine_.seed(seed);
-}
-
 } // namespace servo::app

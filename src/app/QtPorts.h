@@ -3,12 +3,12 @@
 #pragma once
 
 #include "base/Ports.h"
+#include "base/SystemRandom.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
-#include <random>
 
 class QPlainTextEdit;
 class QWidget;
@@ -70,16 +70,6 @@ public:
 
 private:
     QWidget* parent_;
-};
-
-// Seeded unpredictably from the system.
-class SystemRandom : public RandomPort {
-public:
-    SystemRandom();
-    std::uint32_t next() override { return engine_(); }
-
-private:
-    std::mt19937 engine_;
 };
 
 } // namespace servo::app

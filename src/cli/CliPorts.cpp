@@ -105,10 +105,4 @@ void SleepClock::pause(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-SystemRandom::SystemRandom() {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device()};
-    engine_.seed(seed);
-}
-
 } // namespace servo::cli

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "base/Ports.h"
+#include "base/SystemRandom.h"
 
 #include <cstddef>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -108,15 +108,6 @@ private:
 class SleepClock : public Clock {
 public:
     void pause(int ms) override;
-};
-
-class SystemRandom : public RandomPort {
-public:
-    SystemRandom();
-    std::uint32_t next() override { return engine_(); }
-
-private:
-    std::mt19937 engine_;
 };
 
 } // namespace servo::cli

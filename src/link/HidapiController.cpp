@@ -18,29 +18,6 @@ namespace {
 constexpr int kOpenAttempts = 5;
 constexpr int kOpenRetryPauseMs = 100;
 
-std::string toUtf8(const wchar_t* w) {
-    std::string out;
-    for (; w && *w; ++w) {
-        auto c = static_cast<std::uint32_t>(*w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 class HidapiDevice : public HidDevice {
 public:
     HidapiDevice(hid_device* dev, std::string path, HidapiController& owner,
@@ -68,7 +45,7 @@ public:
     std::string productString() override {
         wchar_t buf[256] = {};
         if (hid_get_product_string(dev_, buf, 255) != 0) return {};
-        return toUtf8(buf);
+        return wideToUtf8(buf);
     }
 
 private:
@@ -105,6 +82,29 @@ Ids idsOf(udev_device* dev) {
 }
 
 } // namespace
+
+std::string wideToUtf8(const wchar_t* w) {
+    std::string out;
+    for (; w && *w; ++w) {
+        const auto c = static_cast<std::uint32_t>(*w);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
 
 HidapiController::HidapiController(Clock& clock)
     : clock_(clock), alive_(std::make_shared<bool>(true)) {

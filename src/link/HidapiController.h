@@ -15,6 +15,9 @@ struct udev_monitor;
 
 namespace servo {
 
+// A wide string from hidapi (a product name) as UTF-8.
+std::string wideToUtf8(const wchar_t* text);
+
 class HidapiController : public HidController {
 public:
     explicit HidapiController(Clock& clock);
