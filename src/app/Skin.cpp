@@ -53,6 +53,10 @@ QColor over(const QColor& base, const QColor& top) {
 // as a linear gradient brush, at a fraction of its cost for a wide banner.
 void verticalGradient(QPainter& p, const QRect& r, std::initializer_list<QGradientStop> stops) {
     const QGradientStops s(stops);
+    if (s.size() < 2) {
+        if (!s.isEmpty()) p.fillRect(r, s.front().second);
+        return;
+    }
     const int h = std::max(1, r.height() - 1);
     for (int y = 0; y < r.height(); ++y) {
         const double t = double(y) / h;
