@@ -14,6 +14,7 @@ packages=(
   dpkg-dev desktop-file-utils  # the Debian package: its library dependencies, its desktop entry
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
+  locales        # the scenarios run once more under a German and a Turkish locale
 )
 
 missing=()
@@ -31,4 +32,25 @@ if [ "${#missing[@]}" -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The locales scripts/test.sh runs the scenarios under: generated only when missing.
+locales=(de_DE.UTF-8 tr_TR.UTF-8)
+missing_locales=()
+for l in "${locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qx "${l%.UTF-8}.utf8"; then
+    missing_locales+=("$l")
+  fi
+done
+
+if [ "${#missing_locales[@]}" -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing locales: ${missing_locales[*]} (run this script as root to generate them)" >&2
+    exit 1
+  fi
+  for l in "${missing_locales[@]}"; do
+    sed -i "s/^# *\($l UTF-8\)\$/\1/" /etc/locale.gen
+    grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" >>/etc/locale.gen
+  done
+  locale-gen
 fi

@@ -10,6 +10,11 @@ jobs="$(nproc)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The scenarios once more under locales that write numbers with a decimal comma and case the
+# letter i the Turkish way: the window must show and compare exactly as in the C locale.
+for l in de_DE.UTF-8 tr_TR.UTF-8; do
+  LC_ALL="$l" ctest --test-dir build --output-on-failure -j"$jobs" -R '^scenario\.'
+done
 # The Debian package of that build: its files, dependencies, and the program starting from it.
 bash packaging/check-deb.sh build
 
