@@ -6,6 +6,7 @@
 // LF, then the text.
 #include "FuzzSupport.h"
 
+#include "base/Ascii.h"
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
 #include "firmware/FirmwareFile.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::array<servo::ServoFamily, 4> kFamilies = {servo::family::None, se
 
 std::string upper(std::string s) {
     for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = servo::asciiUpper(c);
     return s;
 }
 

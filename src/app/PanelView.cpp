@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -188,6 +189,8 @@ QDoubleSpinBox* PanelView::spinEdit(QWidget* parent, const char* name, Edit role
     skinAs(e, Look::SpinEdit);
     // "0.0 S" and "0.0 %": one decimal and the unit.
     e->setDecimals(1);
+    // Numbers read and typed with a "." whatever the user's locale, as the labels show them.
+    e->setLocale(QLocale::c());
     e->setSuffix(time ? QStringLiteral(" S") : QStringLiteral(" %"));
     e->setSingleStep(time ? 0.2 : 0.1);
     e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

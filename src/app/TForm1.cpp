@@ -186,6 +186,7 @@ void TForm1::buildWindow() {
     skinAs(progressBar_, Look::ProgressBar);
     progressBar_->setRange(0, 1000);
     progressBar_->setFormat(QStringLiteral("%p %"));
+    progressBar_->setLocale(QLocale::c()); // Western digits in every locale
     progressBar_->hide();
     cxm1_ = new QPlainTextEdit(cxtbsht5);
     cxm1_->setObjectName("cxm1");

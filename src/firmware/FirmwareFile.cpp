@@ -1,12 +1,12 @@
 #include "firmware/FirmwareFile.h"
 
+#include "base/Ascii.h"
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
 namespace servo {
@@ -15,13 +15,6 @@ namespace {
 std::string withoutSpaces(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
     return s;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The whole file, or empty when it cannot be read or is too large to be firmware.
@@ -131,7 +124,8 @@ HeaderVerdict CheckFirmwareHeader(const FirmwareLines& lines,
 
     const std::string name = withoutSpaces(servoName);
     if (name.size() >= 2 || family != family::None)
-        return sameIgnoringCase(model, name) ? HeaderVerdict::GoOn : HeaderVerdict::WrongModel;
+        return equalsIgnoringAsciiCase(model, name) ? HeaderVerdict::GoOn
+                                                    : HeaderVerdict::WrongModel;
 
     // The servo's model is unknown: the user decides.
     return dialogs.askFirmwareWarning(FirmwareWarningText(model), kWarningDx, kWarningDy)

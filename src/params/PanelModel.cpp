@@ -1,10 +1,10 @@
 #include "params/PanelModel.h"
 
+#include "base/Ascii.h"
 #include "params/Conversions.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace servo {
 
@@ -18,9 +18,7 @@ constexpr const char* kSensitivity[] = {"Ultra High", "High", "Medium", "Low"};
 
 // value x 100 / 255 with one decimal, as the PWM labels show it.
 std::string percentText(int value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", value * 100.0 / 255.0);
-    return buf;
+    return fixedDecimals(value * 100.0 / 255.0, 1);
 }
 
 } // namespace
@@ -354,12 +352,9 @@ void PanelModel::runLabelRule(Slider s) {
     case Slider::UplPWM:
         setLabel(Label::L13, "PWM Power: " + percentText(v) + " %");
         break;
-    case Slider::UplProPTL: {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f", v * 0.1);
-        setLabel(Label::L12, std::string("ProPTL: ") + buf + " s");
+    case Slider::UplProPTL:
+        setLabel(Label::L12, "ProPTL: " + fixedDecimals(v * 0.1, 1) + " s");
         break;
-    }
     case Slider::MinPower:
         setLabel(Label::MinPower, "MinPower:  " + std::to_string(v));
         break;

@@ -1,12 +1,11 @@
 #include "params/PlainParams.h"
 
+#include "base/Ascii.h"
 #include "params/Conversions.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace servo {
@@ -46,9 +45,7 @@ constexpr const char* kSanwaBox = "vgchckbxCheckBox4";
 constexpr const char* kSensitivity[] = {"Ultra High", "High", "Medium", "Low"};
 
 std::string oneDecimal(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
+    return fixedDecimals(v, 1);
 }
 
 std::string withUnit(const std::string& number, const char* unit) {
@@ -60,8 +57,7 @@ std::string withUnit(const std::string& number, const char* unit) {
 std::string folded(std::string_view s) {
     std::string out;
     for (char c : s)
-        if (c != ' ' && c != '-' && c != '_')
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != ' ' && c != '-' && c != '_') out += asciiLower(c);
     return out;
 }
 
@@ -96,8 +92,8 @@ std::optional<double> parseNumber(std::string_view text, const char* unit, bool 
         }
     }
     if (!digits) return std::nullopt;
-    const double v = std::strtod(s.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
+    const auto v = parseDecimal(s);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 

@@ -129,7 +129,7 @@ TEST_F(Panel, WidgetsMirrorTheModelAtStartAndAfterEveryDecoder) {
     EXPECT_TRUE(child<QCheckBox>("vgchckbxCheckBox3")->isChecked());
     EXPECT_FALSE(child<QCheckBox>("vgchckbxCheckBox4")->isEnabled());
     EXPECT_TRUE(child<QDoubleSpinBox>("edtL3Time")->isEnabled());
-    EXPECT_EQ(child<QDoubleSpinBox>("edtL1PWM")->text(), QLocale().toString(60.0, 'f', 1) + " %");
+    EXPECT_EQ(child<QDoubleSpinBox>("edtL1PWM")->text(), "60.0 %");
     EXPECT_EQ(child<QComboBox>("vghdcmbtxtbxHudComboTextBox1")->currentIndex(), 2);
     EXPECT_TRUE(child("lbl1")->isHidden());
 
