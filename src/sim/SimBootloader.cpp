@@ -97,7 +97,7 @@ ReportBytes SimBootloader::frameReply(const std::uint8_t* payload) {
     for (std::size_t i = 0; i < kFrameLength; ++i)
         f[i] = payload[i] ^ (*key_)[i];
     frames_.push_back(f);
-    const bool nack = nacks_.count(static_cast<int>(frames_.size())) > 0;
+    const bool nack = nacks_.erase(frames_.size()) > 0;
 
     if (f[0] == 0x0A) { // erase: the two bytes of the erase line
         if (nack) return acknowledge(0xAA);

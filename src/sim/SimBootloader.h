@@ -34,9 +34,10 @@ public:
     void setIdentity(std::uint8_t first, std::uint8_t second);
     // Seeds the bytes it answers a key exchange with.
     void setSeed(std::uint32_t seed) { seed_ = seed; }
-    // Answers the n-th frame (counted from 1, erase and write frames alike) with a wrong
-    // acknowledgement; the frame is then not carried out.
-    void nackFrame(int n) { nacks_.insert(n); }
+    // Answers the n-th frame received from now on (counted from 1, erase and write frames
+    // alike; frames of earlier updates do not count) with a wrong acknowledgement, once; the
+    // frame is then not carried out.
+    void nackFrame(int n) { nacks_.insert(frames_.size() + static_cast<std::size_t>(n)); }
 
     // What it received.
     int queries() const { return queries_; } // accepted version queries
@@ -56,7 +57,7 @@ private:
     std::array<std::uint8_t, 4> version_ = {'V', '1', '.', '2'};
     std::array<std::uint8_t, 2> identity_ = {0x12, 0x34};
     std::uint32_t seed_ = 0x2545F491;
-    std::set<int> nacks_;
+    std::set<std::size_t> nacks_; // frame numbers counted from the first frame ever
     std::optional<Frame> key_;
     bool inSession_ = false; // a key was agreed and the bootloader was not left since
     int queries_ = 0, keyExchanges_ = 0, leaves_ = 0;

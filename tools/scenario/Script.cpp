@@ -1,15 +1,36 @@
 #include "Script.h"
 
-#include <cctype>
+#include "base/Ascii.h"
+
 #include <charconv>
 
 namespace servo::scenario {
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = asciiLower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool isComment(std::string_view line) {
+    for (char c : line)
+        if (!isBlank(c)) return c == '#';
+    return false;
+}
 
 std::optional<std::string> splitLine(const std::string& line, std::vector<Word>& words) {
     words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
-        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+        if (isBlank(line[i])) {
             ++i;
             continue;
         }
@@ -17,22 +38,22 @@ std::optional<std::string> splitLine(const std::string& line, std::vector<Word>&
         if (line[i] == '"') {
             w.quoted = true;
             ++i;
-            bool closed = false;
+            bool closed = false, plainStar = false;
             while (i < line.size()) {
                 char c = line[i++];
                 if (c == '"') {
                     closed = true;
                     break;
                 }
+                plainStar = c == '*';
                 if (c == '\\') {
                     if (i >= line.size()) return "a text ends in a lone backslash";
                     char e = line[i++];
                     switch (e) {
                     case '"':
-                        w.text += '"';
-                        break;
                     case '\\':
-                        w.text += '\\';
+                    case '*':
+                        w.text += e;
                         break;
                     case 'r':
                         w.text += '\r';
@@ -41,15 +62,17 @@ std::optional<std::string> splitLine(const std::string& line, std::vector<Word>&
                         w.text += '\n';
                         break;
                     default:
-                        return std::string("unknown escape \\") + e;
+                        return std::string("unknown escape \\") + e +
+                               " (known: \\\" \\\\ \\r \\n \\*)";
                     }
                 } else {
                     w.text += c;
                 }
             }
             if (!closed) return "a text has no closing quote";
+            w.openEnd = plainStar;
         } else {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            while (i < line.size() && !isBlank(line[i]))
                 w.text += line[i++];
         }
         words.push_back(std::move(w));
@@ -64,17 +87,9 @@ std::optional<std::vector<std::uint8_t>> parseHex(const std::vector<Word>& words
         const std::string& t = words[k].text;
         if (words[k].quoted || t.empty() || t.size() % 2 != 0) return std::nullopt;
         for (std::size_t i = 0; i < t.size(); i += 2) {
-            int v = 0;
-            for (int j = 0; j < 2; ++j) {
-                char c = t[i + j];
-                int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                        : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                        : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                                    : -1;
-                if (d < 0) return std::nullopt;
-                v = v * 16 + d;
-            }
-            out.push_back(static_cast<std::uint8_t>(v));
+            const int hi = hexDigit(t[i]), lo = hexDigit(t[i + 1]);
+            if (hi < 0 || lo < 0) return std::nullopt;
+            out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
         }
     }
     return out;
@@ -89,6 +104,62 @@ std::optional<long long> parseInt(const std::string& text) {
     auto [p, ec] = std::from_chars(digits.data(), end, v, hex ? 16 : 10);
     if (ec != std::errc() || p != end) return std::nullopt;
     return v;
+}
+
+std::optional<double> parseReal(const std::string& text) {
+    if (auto n = parseInt(text)) return static_cast<double>(*n);
+    return parseDecimal(text);
+}
+
+std::string hexOf(const std::uint8_t* bytes, std::size_t n) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) s += ' ';
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 15];
+    }
+    return s;
+}
+
+std::string reportText(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t used = n;
+    while (used > 1 && bytes[used - 1] == 0)
+        --used;
+    std::string s = hexOf(bytes, used);
+    if (used < n) s += " (" + std::to_string(n - used) + " x 00)";
+    return s;
+}
+
+std::string quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string quotedList(const std::vector<std::string>& lines) {
+    if (lines.empty()) return "(nothing)";
+    std::string out;
+    for (const auto& l : lines)
+        out += (out.empty() ? "" : " ") + quote(l);
+    return out;
 }
 
 } // namespace servo::scenario

@@ -13,21 +13,27 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    bool trace = false;
+    bool trace = false, help = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--trace") == 0)
             trace = true;
+        else if (std::strcmp(argv[i], "--help") == 0)
+            help = true;
         else if (!file && argv[i][0] != '-')
             file = argv[i];
         else
             file = nullptr, argc = 0;
     }
-    if (!file) {
-        std::cerr << "usage: servoscn [--trace] FILE.scn\n"
-                     "Runs a scenario against the program with a simulated adapter; exits 0 when\n"
-                     "every expectation holds, 1 when one fails, 2 on an error in the script.\n";
-        return 2;
+    if (!file || help) {
+        (help ? std::cout : std::cerr)
+            << "usage: servoscn [--trace] FILE.scn\n"
+               "Runs a scenario against the program with a simulated adapter; exits 0 when\n"
+               "every expectation holds, 1 when one fails, 2 on an error in the script.\n"
+               "--trace prints every report written and read and every pane line.\n"
+               "\nCommands:\n"
+            << servo::scenario::Runner::commandList();
+        return help ? 0 : 2;
     }
     // The window is real but never needs a screen.
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
