@@ -123,16 +123,16 @@ void Runner::execute(const Line& line) {
             return;
         }
     }
-    // Not a command: its first word may still begin some, whose forms then help.
+    // Not a command: its first word may still begin some, which the report then names.
     const std::string& head = line.words[0].text;
-    std::string forms;
+    std::string known;
     for (const auto& [name, command] : table)
-        if (name.starts_with(head + " "))
-            forms += "\n  usage: " + name + (command->usage.empty() ? "" : " ") +
-                     std::string(command->usage);
+        if (name.starts_with(head + " ")) known += " " + name.substr(head.size() + 1);
     const std::string shown =
-        forms.empty() || line.words.size() < 2 ? head : head + " " + line.words[1].text;
-    throw Failure{"unknown command: " + shown + forms, false};
+        known.empty() || line.words.size() < 2 ? head : head + " " + line.words[1].text;
+    throw Failure{"unknown command: " + shown +
+                      (known.empty() ? "" : "\n  " + head + " takes:" + known),
+                  false};
 }
 
 } // namespace servo::scenario
