@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal build, once in a
-# build with the address and undefined-behaviour sanitizers; then runs every fuzz target
-# for a short while in a third build (clang, libFuzzer, both sanitizers).
+# Installs what is missing, builds, and runs every test: once in a normal build (its scenarios
+# again under a German and a Turkish locale), once in a build with the address and
+# undefined-behaviour sanitizers; then runs every fuzz target for a short while in a third
+# build (clang, libFuzzer, both sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
