@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <set>
+#include <stdexcept>
 
 namespace servo::scenario {
 namespace {
@@ -18,7 +18,8 @@ const std::map<std::string, const Command*, std::less<>>& commandsByName() {
         std::map<std::string, const Command*, std::less<>> t;
         for (auto part : {worldCommands(), expectations()})
             for (const Command& c : part)
-                t.emplace(std::string(c.name), &c);
+                if (!t.emplace(std::string(c.name), &c).second)
+                    throw std::logic_error("two runner commands named " + std::string(c.name));
         return t;
     }();
     return table;
