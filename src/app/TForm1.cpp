@@ -291,7 +291,24 @@ QMenu* TForm1::makePaneMenu() {
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
     save->setObjectName("saveLog");
     connect(save, &QAction::triggered, this, [this] { saveLog(); });
+    if (ports_.trace) {
+        QAction* trace = menu->addAction(QStringLiteral("Save report trace..."));
+        trace->setObjectName("saveReportTrace");
+        connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
+    }
     return menu;
+}
+
+bool TForm1::saveReportTrace() {
+    if (!ports_.trace) return false;
+    const auto path = files_->saveFile("Trace file(*.txt)|*.txt", 1);
+    if (!path) return false;
+    std::string why;
+    if (!ports_.trace->save(*path, kVersionLine, &why)) {
+        notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " + why + ".");
+        return false;
+    }
+    return true;
 }
 
 bool TForm1::saveLog() {

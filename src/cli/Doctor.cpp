@@ -143,7 +143,7 @@ DoctorReport Diagnose(DoctorSystem& system, Clock& clock, const Settings& settin
                                kUdevRuleSource + " to " + kUdevRulesFolder +
                                " before plugging the adapter in");
     }
-    if (r.settingsPath.empty())
+    if (r.settingsPath.empty() && (!r.encryptedFiles || !r.firmwareUpdate))
         r.advice.push_back("no settings file (servoprog.ini) was found beside the program or in "
                            "its data folder: encrypted files and the firmware update are off");
     return r;
