@@ -288,14 +288,15 @@ QMenu* TForm1::makePaneMenu() {
     skinAs(menu, Look::Menu);
     menu->setObjectName("paneMenu");
     menu->addSeparator();
-    QAction* save = menu->addAction(QStringLiteral("Save log..."));
-    save->setObjectName("saveLog");
-    connect(save, &QAction::triggered, this, [this] { saveLog(); });
+    // "Save log..." stays the last item.
     if (ports_.trace) {
         QAction* trace = menu->addAction(QStringLiteral("Save report trace..."));
         trace->setObjectName("saveReportTrace");
         connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
     }
+    QAction* save = menu->addAction(QStringLiteral("Save log..."));
+    save->setObjectName("saveLog");
+    connect(save, &QAction::triggered, this, [this] { saveLog(); });
     return menu;
 }
 

@@ -76,7 +76,8 @@ public:
     bool click(const QString& button, bool shift);
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
-    // The pane's context menu: the toolkit's edit commands, then "Save log...".
+    // The pane's context menu: the toolkit's edit commands, then "Save report trace..." (with a
+    // trace) and "Save log...".
     QMenu* makePaneMenu();
     // "Save report trace...": asks for a file and writes the report trace into it (the
     // program's version, the adapters, one exchange per line). False as for saveLog.

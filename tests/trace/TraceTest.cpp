@@ -202,6 +202,7 @@ struct Window : ::testing::Test {
         for (QAction* a : menu->actions())
             if (a->text() == "Save report trace...") save = a;
         ASSERT_TRUE(save);
+        EXPECT_EQ(menu->actions().back()->text(), "Save log...") << "it stays the last item";
         save->trigger();
     }
 };
