@@ -293,6 +293,29 @@ TEST_F(Hidapi, ACommandReadsAServoThroughTheHidapiSourceAndTracesTheRealPath) {
     EXPECT_NE(text.str().find(" out  Read     ok      04 cd 00 00 3b"), std::string::npos);
 }
 
+TEST_F(Hidapi, AnAdapterThatCannotBeOpenedIsRetriedAndTheCommandEndsWithExitThree) {
+    auto& d = bus().plug("/dev/hidraw97");
+    d.refusals = -1;
+    testfiles::TempDir dir;
+    const std::string trace = (dir / "trace.txt").string();
+    const CliRun r = runCli({"--trace", trace, "info"}, clock);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("servoprog-cli: no adapter found"), std::string::npos) << r.err;
+    EXPECT_GE(d.openAttempts, 5) << "opening was retried";
+    std::ifstream f(trace);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_NE(text.str().find("# adapter: none\n"), std::string::npos) << text.str();
+
+    // An unwritable trace file is named, and a command that succeeded then fails with 2.
+    d.refusals = 0;
+    SimBehind sim;
+    sim.attach(d);
+    const CliRun bad = runCli({"--trace", (dir / "no" / "t.txt").string(), "list"}, clock);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("cannot write the trace"), std::string::npos);
+}
+
 TEST_F(Hidapi, TheDoctorOnTheRealSystemTellsReadyFromNotOpenable) {
     auto& d = bus().plug("/dev/hidraw97");
     SimBehind sim;
