@@ -51,7 +51,12 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
     try {
         Settings settings = Settings::loadFor(QCoreApplication::applicationDirPath().toStdString());
-        TForm1 form(Form1Ports{makeHid(), clock, nullptr, settings, {}});
+        // Every report exchanged goes into the trace that the pane's menu saves.
+        ReportTrace trace;
+        TracingHidController traced(makeHid(), trace);
+        Form1Ports ports{traced, clock, nullptr, settings, {}};
+        ports.trace = &trace;
+        TForm1 form(std::move(ports));
         form.show();
         new AfterFirstPaint(form, [&] { afterStart(form, settings); });
         return QApplication::exec();

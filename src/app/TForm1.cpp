@@ -289,10 +289,28 @@ QMenu* TForm1::makePaneMenu() {
     skinAs(menu, Look::Menu);
     menu->setObjectName("paneMenu");
     menu->addSeparator();
+    // "Save log..." stays the last item.
+    if (ports_.trace) {
+        QAction* trace = menu->addAction(QStringLiteral("Save report trace..."));
+        trace->setObjectName("saveReportTrace");
+        connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
+    }
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
     save->setObjectName("saveLog");
     connect(save, &QAction::triggered, this, [this] { saveLog(); });
     return menu;
+}
+
+bool TForm1::saveReportTrace() {
+    if (!ports_.trace) return false;
+    const auto path = files_->saveFile("Trace file(*.txt)|*.txt", 1);
+    if (!path) return false;
+    std::string why;
+    if (!ports_.trace->save(*path, kVersionLine, &why)) {
+        notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " + why + ".");
+        return false;
+    }
+    return true;
 }
 
 bool TForm1::saveLog() {

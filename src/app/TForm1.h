@@ -7,6 +7,7 @@
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "core/Programmer.h"
+#include "link/ReportTrace.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,6 +48,8 @@ struct Form1Ports {
     // Milliseconds of a monotonic clock, which ties input event times to handler ends;
     // empty: the system's steady clock.
     std::function<qint64()> monotonicMs = {};
+    // The report trace kept below `hid`; empty: the pane's menu offers no trace.
+    ReportTrace* trace = nullptr;
 };
 
 class TForm1 : public QWidget {
@@ -73,8 +76,12 @@ public:
     bool click(const QString& button, bool shift);
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
-    // The pane's context menu: the toolkit's edit commands, then "Save log...".
+    // The pane's context menu: the toolkit's edit commands, then "Save report trace..." (with a
+    // trace) and "Save log...".
     QMenu* makePaneMenu();
+    // "Save report trace...": asks for a file and writes the report trace into it (the
+    // program's version, the adapters, one exchange per line). False as for saveLog.
+    bool saveReportTrace();
     // "Save log...": asks for a file and writes the pane's text into it, UTF-8, one line per
     // line. False when the user cancels or the file cannot be written (an error notice
     // then names the file and the reason).

@@ -110,6 +110,8 @@ public:
     virtual void dropPendingInput() = 0;
     // The USB product string, UTF-8.
     virtual std::string productString() = 0;
+    // Where the system reaches the device (a hidraw node), for traces and diagnostics.
+    virtual std::string path() const { return {}; }
 };
 
 struct HidDeviceInfo {

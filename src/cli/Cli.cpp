@@ -1,9 +1,11 @@
 #include "cli/Cli.h"
 
 #include "cli/CliPorts.h"
+#include "cli/Doctor.h"
 #include "cli/HidapiSource.h"
 #include "cli/Json.h"
 #include "cli/SimDriver.h"
+#include "cli/TracingSource.h"
 #include "core/Programmer.h"
 #include "core/ServoIdentity.h"
 #include "params/ParamImage.h"
@@ -35,12 +37,14 @@ const char* const kUsage =
     "  flash FILE.sfw          update the servo's firmware\n"
     "  each write FILE.svo     servo after servo until Ctrl-C: write, read back, verify\n"
     "  each flash FILE.sfw     servo after servo until Ctrl-C: update, find it again\n"
+    "  doctor                  can the adapter be reached, and if not, why; exit 0 when ready\n"
     "\n"
     "options:\n"
     "  --json                  machine-readable output on standard output\n"
     "  -v, --verbose           the program's log lines on standard error as they come\n"
     "  --yes                   answer Yes to the firmware-model warning\n"
     "  --wait SECONDS          how long to wait for a servo (default 3)\n"
+    "  --trace FILE            write the reports exchanged with the adapter into FILE\n"
     "  --sim                   the simulated adapter with a family-850 servo in it\n"
     "  -h, --help              this text\n"
     "\n"
@@ -68,6 +72,7 @@ struct Options {
     std::string command;
     std::vector<std::string> args;
     std::optional<std::string> out;
+    std::optional<std::string> trace;
     bool json = false, verbose = false, yes = false, help = false;
     bool sim = false, simInstant = false;
     bool simOptionGiven = false;
@@ -149,6 +154,9 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
         } else if (a == "--out") {
             o.out = value();
             if (!o.out || o.out->empty()) error = "--out needs a file name";
+        } else if (a == "--trace") {
+            o.trace = value();
+            if (!o.trace || o.trace->empty()) error = "--trace needs a file name";
         } else if (a == "--wait") {
             const auto v = value();
             char* end = nullptr;
@@ -180,7 +188,8 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
         return c + " takes " + what;
     };
     std::optional<std::string> error;
-    if (c == "list" || c == "info" || c == "default" || c == "show" || c == "read") {
+    if (c == "list" || c == "doctor" || c == "info" || c == "default" || c == "show" ||
+        c == "read") {
         error = count(0, "no arguments");
     } else if (c == "write" || c == "flash") {
         error = count(1, c == "write" ? "one FILE.svo" : "one FILE.sfw");
@@ -782,6 +791,25 @@ int Session::each() {
     return firstFailure;
 }
 
+// The doctor: on the simulated bench when `sim` is given, else on the real system.
+int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, ReportTrace* trace) {
+    std::unique_ptr<DoctorSystem> system;
+    if (sim) {
+        sim->start();
+        system = MakeSimDoctorSystem(*sim);
+    } else {
+        system = MakeHidapiDoctorSystem(clock);
+    }
+    const DoctorReport report = Diagnose(*system, clock, host.settings, host.settingsPath, trace);
+    if (sim) sim->stop();
+    if (o.json)
+        host.out << DoctorJson(report) << '\n';
+    else
+        PrintDoctor(report, host.out);
+    host.out << std::flush;
+    return report.ready() ? kDone : kNoDevice;
+}
+
 } // namespace
 
 int runCli(const std::vector<std::string>& args, CliHost& host) {
@@ -802,17 +830,50 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
     std::unique_ptr<SimDriver> ownSim;
     std::unique_ptr<HidapiSource> hidapi;
     DeviceSource* source = nullptr;
+    SimDriver* simDriver = nullptr;
     if (o.sim) {
         if (!host.sim) ownSim = std::make_unique<SimDriver>();
         SimDriver& driver = host.sim ? *host.sim : *ownSim;
         driver.configure(o.simOptions, host.settings);
-        source = &driver;
-    } else {
+        source = simDriver = &driver;
+    } else if (o.command != "doctor") {
         hidapi = std::make_unique<HidapiSource>(clock);
         source = hidapi.get();
     }
-    Session session(o, host, *source, clock);
-    return session.run();
+
+    // The report trace, timed by the clock tests control, or by the pauses counted.
+    std::optional<ReportTrace> trace;
+    if (o.trace) {
+        ReportTrace::Micros micros = ReportTrace::steadyMicros();
+        if (host.micros)
+            micros = [&host] { return static_cast<std::int64_t>(host.micros()); };
+        else if (o.simInstant)
+            micros = [&counted] {
+                std::int64_t ms = 0;
+                for (int p : counted.pauses)
+                    ms += p;
+                return ms * 1000;
+            };
+        trace.emplace(std::move(micros));
+    }
+    int code = kDone;
+    if (o.command == "doctor") {
+        code = runDoctor(o, host, clock, simDriver, trace ? &*trace : nullptr);
+    } else {
+        std::optional<TracingSource> traced;
+        if (trace) traced.emplace(*source, *trace);
+        Session session(o, host, traced ? *traced : *source, clock);
+        code = session.run();
+    }
+    if (trace) {
+        std::string why;
+        if (!trace->save(*o.trace, kVersionLine, &why)) {
+            host.err << "servoprog-cli: cannot write the trace " << *o.trace << ": " << why << "\n"
+                     << std::flush;
+            if (code == kDone) code = kBadInput;
+        }
+    }
+    return code;
 }
 
 } // namespace servo::cli

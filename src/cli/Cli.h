@@ -30,6 +30,10 @@ struct CliHost {
     Settings settings;
     std::function<bool()> interrupted; // true once the user asked to stop (Ctrl-C)
     SimDriver* sim = nullptr; // the simulated world for --sim; a run makes its own when empty
+    // Microseconds of a monotonic clock for the report trace (--trace); empty: the system's
+    // steady clock, or the pauses counted with --sim-instant.
+    std::function<long long()> micros = {};
+    std::string settingsPath = {}; // the settings file in use, for the doctor; empty: none
 };
 
 extern const char* const kUsage;

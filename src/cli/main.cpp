@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
                              servo::Settings::loadFor(exeDir(argv[0])),
                              [] { return interrupted != 0; },
                              nullptr};
+    host.settingsPath = servo::Settings::locate(exeDir(argv[0]));
     return servo::cli::runCli(std::vector<std::string>(argv + 1, argv + argc), host);
 }

@@ -21,7 +21,10 @@ Programmer::Programmer(ProgrammerPorts ports)
                 ports.progress, ports.clock, ports.settings,
                 [this] { operations_.imgReadClick(upfShift_); }) {
     ports_.hid.setEvents({
-        [this](const HidDeviceInfo& info) { attachment_.jv1Arrival(info); },
+        [this](const HidDeviceInfo& info) {
+            TraceOperation op("attach");
+            attachment_.jv1Arrival(info);
+        },
         [this] { attachment_.jv1DeviceUnplug(); },
         [this](const HidDeviceInfo& info) { attachment_.AdapterDenied(info); },
     });
@@ -41,6 +44,7 @@ void Programmer::FormCreate() {
 }
 
 void Programmer::tmr1Timer() {
+    TraceOperation op("poll");
     poll_.tmr1Timer();
 }
 

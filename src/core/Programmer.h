@@ -12,6 +12,7 @@
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
 #include "link/Poll.h"
+#include "link/ReportTrace.h"
 #include "params/Operations.h"
 #include "params/PanelModel.h"
 
@@ -51,12 +52,29 @@ public:
     // One tick of the poll timer.
     void tmr1Timer();
     // The buttons.
-    void imgReadClick(bool shift) { operations_.imgReadClick(shift); }
-    void img5Click(bool shift) { operations_.img5Click(shift); }
-    void vgcrnrbtnCornerButton9Click() { operations_.vgcrnrbtnCornerButton9Click(); }
-    void imgOpenClick() { files_.imgOpenClick(); }
-    void imgSaveClick(bool shift) { files_.imgSaveClick(shift); }
+    // Each names itself to the report trace (TraceOperation) for the reports it sends.
+    void imgReadClick(bool shift) {
+        TraceOperation op("Read");
+        operations_.imgReadClick(shift);
+    }
+    void img5Click(bool shift) {
+        TraceOperation op("Write");
+        operations_.img5Click(shift);
+    }
+    void vgcrnrbtnCornerButton9Click() {
+        TraceOperation op("Default");
+        operations_.vgcrnrbtnCornerButton9Click();
+    }
+    void imgOpenClick() {
+        TraceOperation op("Open");
+        files_.imgOpenClick();
+    }
+    void imgSaveClick(bool shift) {
+        TraceOperation op("Save");
+        files_.imgSaveClick(shift);
+    }
     void imgUPFClick(bool shift) {
+        TraceOperation op("UPF");
         upfShift_ = shift;
         firmware_.imgUPFClick();
     }

@@ -47,6 +47,7 @@ public:
         if (hid_get_product_string(dev_, buf, 255) != 0) return {};
         return wideToUtf8(buf);
     }
+    std::string path() const override { return path_; }
 
 private:
     hid_device* dev_;
@@ -106,8 +107,11 @@ std::string wideToUtf8(const wchar_t* w) {
     return out;
 }
 
-HidapiController::HidapiController(Clock& clock)
-    : clock_(clock), alive_(std::make_shared<bool>(true)) {
+HidapiController::HidapiController(Clock& clock,
+                                   std::function<bool(const std::string&)> permissionDenied)
+    : clock_(clock), permissionDenied_(std::move(permissionDenied)),
+      alive_(std::make_shared<bool>(true)) {
+    if (!permissionDenied_) permissionDenied_ = servo::permissionDenied;
     hid_init();
     udev_ = udev_new();
     if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
@@ -140,22 +144,26 @@ std::unique_ptr<HidDevice> HidapiController::checkOut(std::uint16_t vendor, std:
 
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (attempt > 0) clock_.pause(kOpenRetryPauseMs);
-        for (const auto& path : paths) {
-            if (hid_device* dev = hid_open_path(path.c_str())) {
-                held_.insert(path);
-                return std::make_unique<HidapiDevice>(dev, path, *this, alive_);
-            }
-        }
+        for (const auto& path : paths)
+            if (auto device = openPath(path)) return device;
         if (paths.empty()) break;
     }
     // Still refused after the retries: the node's permissions are not going to change.
     for (const auto& path : paths) {
-        if (permissionDenied(path)) {
+        if (permissionDenied_(path)) {
             if (events_.denied) events_.denied({path, vendor, product});
             break;
         }
     }
     return nullptr;
+}
+
+std::unique_ptr<HidDevice> HidapiController::openPath(const std::string& path) {
+    if (held_.count(path)) return nullptr;
+    hid_device* dev = hid_open_path(path.c_str());
+    if (!dev) return nullptr;
+    held_.insert(path);
+    return std::make_unique<HidapiDevice>(dev, path, *this, alive_);
 }
 
 void HidapiController::announcePresent() {

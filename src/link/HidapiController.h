@@ -6,6 +6,7 @@
 
 #include "base/Ports.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,13 +21,19 @@ std::string wideToUtf8(const wchar_t* text);
 
 class HidapiController : public HidController {
 public:
-    explicit HidapiController(Clock& clock);
+    // `permissionDenied` tells whether this user may not open a device node; empty: the
+    // system's access check.
+    explicit HidapiController(Clock& clock,
+                              std::function<bool(const std::string&)> permissionDenied = {});
     ~HidapiController() override;
     HidapiController(const HidapiController&) = delete;
     HidapiController& operator=(const HidapiController&) = delete;
 
     void setEvents(Events events) override { events_ = std::move(events); }
     std::unique_ptr<HidDevice> checkOut(std::uint16_t vendor, std::uint16_t product) override;
+    // Opens the device at `path` once, without retries, and marks it held; empty when it is
+    // held already or cannot be opened.
+    std::unique_ptr<HidDevice> openPath(const std::string& path);
 
     // Raises an arrival for every device present now; call once the event loop runs.
     void announcePresent();
@@ -41,6 +48,7 @@ private:
     void removed(const std::string& path);
 
     Clock& clock_;
+    std::function<bool(const std::string&)> permissionDenied_;
     Events events_;
     std::set<std::string> held_;
     std::set<std::string> known_; // paths seen by the last enumeration (polling mode)

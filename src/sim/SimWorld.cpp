@@ -27,6 +27,7 @@ public:
         if (!alive_.expired()) adapter_.input.clear();
     }
     std::string productString() override { return adapter_.options.product; }
+    std::string path() const override { return adapter_.path; }
 
 private:
     SimWorld& world_;
