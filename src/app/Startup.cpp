@@ -51,7 +51,9 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
     try {
         Settings settings = Settings::loadFor(QCoreApplication::applicationDirPath().toStdString());
-        TForm1 form(Form1Ports{makeHid(), clock, nullptr, settings, {}});
+        Form1Ports ports{makeHid(), clock, nullptr, settings, {}};
+        ports.backups = SystemBackupPlace();
+        TForm1 form(std::move(ports));
         form.show();
         new AfterFirstPaint(form, [&] { afterStart(form, settings); });
         return QApplication::exec();

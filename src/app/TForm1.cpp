@@ -97,7 +97,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
     programmer_ = std::make_unique<Programmer>(
         ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, files, dialogs, notice, random,
-                        *progress_, ports_.settings});
+                        *progress_, ports_.settings, ports_.backups});
     form3_->bind(programmer_->panel());
     panelView_ = std::make_unique<PanelView>(programmer_->panel(), cxpgcntrl1_->widget(0),
                                              cxpgcntrl1_->widget(3));

@@ -47,6 +47,8 @@ struct Form1Ports {
     // Milliseconds of a monotonic clock, which ties input event times to handler ends;
     // empty: the system's steady clock.
     std::function<qint64()> monotonicMs = {};
+    // Where backups of the servo's block go; no folder: none are made.
+    BackupPlace backups = {};
 };
 
 class TForm1 : public QWidget {

@@ -180,6 +180,9 @@ Runner::Runner(bool trace) : trace_(trace) {
     ports.dialogs = &dialogs_;
     ports.random = &random_;
     ports.notice = &notice_;
+    // Backups go to the scenario's folder, named with a fixed time.
+    if (!folder_.empty())
+        ports.backups = {(folder_ / kBackupFolder).string(), [] { return kBackupTime; }};
     form_ = std::make_unique<app::TForm1>(ports);
     // The advanced power dialog is not answered but shown: the window's own one opens.
     windowDialogs_ = std::make_unique<app::QtDialogs>(*form_, form_->form2(), form_->form3());
@@ -559,6 +562,61 @@ void Runner::answerCommand(const Line& line) {
     dialogs_.answers.push_back(answer);
 }
 
+void Runner::expectBackup(const Line& line) {
+    Args a{line};
+    auto bad = [&](const std::string& why) { throw Failure{why, false}; };
+    auto fail = [&](const std::string& expected, const std::string& found) {
+        throw Failure{"expected " + expected + "\n  found    " + found};
+    };
+    const auto list = ListBackups((folder_ / kBackupFolder).string());
+    if (a.at(1) == "backups") {
+        const long long n = a.size() == 3 ? parseInt(a.at(2)).value_or(-1) : -1;
+        if (n < 0) bad("expect backups takes a count");
+        if (static_cast<long long>(list.size()) != n) {
+            std::string names;
+            for (const auto& e : list)
+                names += (names.empty() ? "" : ", ") + e.file;
+            fail(a.at(2) + " backups", std::to_string(list.size()) +
+                                           (names.empty() ? std::string{} : ": " + names));
+        }
+        return;
+    }
+    if (a.size() < 4 || !line.words[2].quoted)
+        bad("expect backup takes \"NAME_FAMILY\" HEX..., at OFFSET HEX... or none");
+    const std::string& who = a.at(2);
+    const auto newest = std::find_if(list.begin(), list.end(), [&](const BackupEntry& e) {
+        return e.name + "_" + std::to_string(e.family) == who;
+    });
+    if (a.is(3, "none") && a.size() == 4) {
+        if (newest != list.end()) fail("no backup of " + who, newest->file);
+        return;
+    }
+    if (newest == list.end()) fail("a backup of " + who, "none");
+    std::ifstream in(newest->path, std::ios::binary);
+    const std::vector<std::uint8_t> have((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    if (a.is(3, "at")) {
+        if (a.size() < 6) bad("expect backup \"NAME_FAMILY\" at takes OFFSET HEX...");
+        const long long offset = parseInt(a.at(4)).value_or(-1);
+        auto want = parseHex(line.words, 5);
+        if (offset < 0 || !want || want->empty())
+            bad("expect backup \"NAME_FAMILY\" at takes OFFSET HEX...");
+        const auto at = static_cast<std::size_t>(offset);
+        if (at + want->size() > have.size() ||
+            !std::equal(want->begin(), want->end(), have.begin() + static_cast<long>(at)))
+            fail(newest->file + " at " + a.at(4) + ": " + hexOf(want->data(), want->size()),
+                 at >= have.size() ? std::to_string(have.size()) + " bytes"
+                                   : hexOf(have.data() + at,
+                                           std::min(want->size(), have.size() - at)));
+        return;
+    }
+    auto want = parseHex(line.words, 3);
+    if (!want) bad("expect backup takes \"NAME_FAMILY\" HEX...");
+    if (have != *want)
+        fail(newest->file + ": " + hexOf(want->data(), want->size()),
+             have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
+}
+
 void Runner::expectFile(const Line& line) {
     Args a{line};
     auto bad = [&](const std::string& why) { throw Failure{why, false}; };
@@ -875,6 +933,8 @@ void Runner::expect(const Line& line) {
                  hexOf(servo->block.data() + at, bytes->size()));
     } else if (what == "flash" || what == "erased") {
         expectBoot(line);
+    } else if (what == "backup" || what == "backups") {
+        expectBackup(line);
     } else if (what == "file") {
         expectFile(line);
     } else if (what == "dialog" && (a.is(2, "open") || a.is(2, "save")) && a.is(3, "filter") &&

@@ -4,6 +4,7 @@
 
 #include "Script.h"
 #include "app/TForm1.h"
+#include "files/Backups.h"
 #include "sim/SimWorld.h"
 
 #include <deque>
@@ -72,6 +73,11 @@ private:
     std::uint32_t state_ = 12345;
 };
 
+// Backups of a scenario go to this folder inside its own folder (as XDG_DATA_HOME "data"
+// would place them), named with this time.
+constexpr const char* kBackupFolder = "data/servoprog/backups";
+constexpr WallTime kBackupTime{2024, 6, 1, 12, 0, 0};
+
 class Runner {
 public:
     explicit Runner(bool trace);
@@ -106,6 +112,7 @@ private:
     void answerCommand(const Line& line);
     void expectFile(const Line& line);
     void expectBoot(const Line& line);
+    void expectBackup(const Line& line);
     std::vector<std::uint8_t> firmwareFile(const std::string& text);
     std::filesystem::path pathOf(const std::string& relative) const;
 
