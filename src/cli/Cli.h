@@ -4,6 +4,7 @@
 
 #include "base/Ports.h"
 #include "base/Settings.h"
+#include "files/Backups.h"
 
 #include <functional>
 #include <ostream>
@@ -30,6 +31,12 @@ struct CliHost {
     Settings settings;
     std::function<bool()> interrupted; // true once the user asked to stop (Ctrl-C)
     SimDriver* sim = nullptr; // the simulated world for --sim; a run makes its own when empty
+    BackupPlace backups = {};  // where backups go; no folder: none are made
+    // 0, or the signal (SIGINT for a second Ctrl-C, SIGTERM) that asks a firmware update to
+    // stop after the frame under way.
+    std::function<int()> stopSignal = {};
+    // While true, a second Ctrl-C or a SIGTERM does not end the process (during an update).
+    std::function<void(bool)> holdSignals = {};
 };
 
 extern const char* const kUsage;
