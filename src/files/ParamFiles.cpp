@@ -93,10 +93,14 @@ void ParamFiles::imgSaveClick(bool shift) {
     }
 
     const std::size_t length = layout->imageLength;
-    layout->encode(ports_.panel, std::span<std::uint8_t>(image_.data(), length));
+    // The image takes the panel's values once the file could be created, as with a file
+    // created first and written after.
+    ParamImage encoded = image_;
+    layout->encode(ports_.panel, std::span<std::uint8_t>(encoded.data(), length));
     bool notCreated = false;
-    if (const int error = WriteFileAtomically(*path, image_.data(), length, &notCreated))
-        fileError(notCreated ? "create" : "write", *path, error);
+    const int error = WriteFileAtomically(*path, encoded.data(), length, &notCreated);
+    if (!notCreated) image_ = encoded;
+    if (error) fileError(notCreated ? "create" : "write", *path, error);
 }
 
 // ---- Previews ------------------------------------------------------------------------------
