@@ -7,11 +7,11 @@
 #include "app/Skin.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "base/AtomicFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +22,8 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QWindow>
+
+#include <filesystem>
 
 namespace servo::app {
 namespace {
@@ -288,6 +290,9 @@ QMenu* TForm1::makePaneMenu() {
     skinAs(menu, Look::Menu);
     menu->setObjectName("paneMenu");
     menu->addSeparator();
+    QAction* restore = menu->addAction(QStringLiteral("Restore a backup..."));
+    restore->setObjectName("restoreBackup");
+    connect(restore, &QAction::triggered, this, [this] { restoreBackup(); });
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
     save->setObjectName("saveLog");
     connect(save, &QAction::triggered, this, [this] { saveLog(); });
@@ -299,14 +304,30 @@ bool TForm1::saveLog() {
     if (!path) return false;
     QString text = vghdmHudMemo1_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    QFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
-        !file.flush()) {
+    const QByteArray bytes = text.toUtf8();
+    if (const int error = WriteFileAtomically(
+            *path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " +
-                                                   file.errorString().toStdString() + ".");
+                                                   FileErrorText(error) + ".");
         return false;
     }
     return true;
+}
+
+void TForm1::restoreBackup() {
+    const std::string& folder = programmer_->backups().folder();
+    if (folder.empty()) {
+        notice_->showError("Program Software",
+                           "There are no backups: no data folder is known (HOME is not set).");
+        return;
+    }
+    // A folder that does not exist yet opens empty rather than somewhere else.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    files_->startNextIn(folder);
+    gate_->handlerStarted();
+    programmer_->imgOpenClick();
+    gate_->handlerFinished();
 }
 
 void TForm1::imgReadClick(bool shift) {

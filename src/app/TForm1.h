@@ -75,8 +75,11 @@ public:
     bool click(const QString& button, bool shift);
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
-    // The pane's context menu: the toolkit's edit commands, then "Save log...".
+    // The pane's context menu: the toolkit's edit commands, then "Restore a backup..." and
+    // "Save log...".
     QMenu* makePaneMenu();
+    // "Restore a backup...": Open, in the folder of the automatic backups.
+    void restoreBackup();
     // "Save log...": asks for a file and writes the pane's text into it, UTF-8, one line per
     // line. False when the user cancels or the file cannot be written (an error notice
     // then names the file and the reason).
