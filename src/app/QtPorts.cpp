@@ -7,8 +7,8 @@
 #include <QTextCursor>
 #include <QThread>
 
-#include <utility>
 #include <QTimer>
+#include <utility>
 
 namespace servo::app {
 

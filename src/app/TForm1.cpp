@@ -307,8 +307,8 @@ bool TForm1::saveLog() {
     const QByteArray bytes = text.toUtf8();
     if (const int error = WriteFileAtomically(
             *path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " +
-                                                   FileErrorText(error) + ".");
+        notice_->showError("Program Software",
+                           "Cannot write file \"" + *path + "\". " + FileErrorText(error) + ".");
         return false;
     }
     return true;

@@ -1,18 +1,18 @@
 #include "cli/Cli.h"
 
+#include "base/AtomicFile.h"
 #include "cli/CliPorts.h"
 #include "cli/HidapiSource.h"
 #include "cli/Json.h"
 #include "cli/SimDriver.h"
 #include "core/Programmer.h"
-#include "base/AtomicFile.h"
 #include "core/ServoIdentity.h"
 #include "params/ParamImage.h"
 #include "params/PlainParams.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -475,10 +475,9 @@ int Session::run() {
         source_.stop();
         return code;
     }
-    programmer_ = std::make_unique<Programmer>(ProgrammerPorts{source_.controller(), pane_, timer_,
-                                                               clock_, dialogs_, dialogs_, notice_,
-                                                               random_, progress_, host_.settings,
-                                                               host_.backups});
+    programmer_ = std::make_unique<Programmer>(
+        ProgrammerPorts{source_.controller(), pane_, timer_, clock_, dialogs_, dialogs_, notice_,
+                        random_, progress_, host_.settings, host_.backups});
     programmer_->FormCreate();
     const std::size_t startMark = pane_.mark();
     source_.start();

@@ -31,7 +31,7 @@ struct CliHost {
     Settings settings;
     std::function<bool()> interrupted; // true once the user asked to stop (Ctrl-C)
     SimDriver* sim = nullptr; // the simulated world for --sim; a run makes its own when empty
-    BackupPlace backups = {};  // where backups go; no folder: none are made
+    BackupPlace backups = {}; // where backups go; no folder: none are made
     // 0, or the signal (SIGINT for a second Ctrl-C, SIGTERM) that asks a firmware update to
     // stop after the frame under way.
     std::function<int()> stopSignal = {};

@@ -170,8 +170,8 @@ void ServoBackups::save() {
     }
     if (error) {
         if (!failureTold_)
-            notice_.showError(kNoticeCaption, std::string(kFailedStart) + " in \"" +
-                                                  place_.folder + "\": " + FileErrorText(error) +
+            notice_.showError(kNoticeCaption, std::string(kFailedStart) + " in \"" + place_.folder +
+                                                  "\": " + FileErrorText(error) +
                                                   ". The operation goes on without it.");
         failureTold_ = true;
         return;

@@ -37,7 +37,8 @@ BackupPlace SystemBackupPlace();
 // The newest backups kept for each servo name; older ones are removed.
 constexpr std::size_t kBackupsKeptPerServo = 20;
 
-// The servo's name as a file-name part: blanks at either end are dropped; ASCII letters, digits, "-", "+" and "." stay (a leading
+// The servo's name as a file-name part: blanks at either end are dropped; ASCII letters, digits,
+// "-", "+" and "." stay (a leading
 // "." becomes "-"); every other byte (blank, "_", "/", "\", control characters, non-ASCII)
 // becomes "-". An empty name is "unnamed".
 std::string BackupNamePart(const std::string& servoName);
@@ -47,11 +48,11 @@ std::string BackupFileName(const std::string& servoName, ServoFamily family, con
                            int sequence = 1);
 
 struct BackupEntry {
-    std::string path;     // folder and file name
-    std::string file;     // the file name
-    std::string name;     // the name part (as BackupNamePart made it)
+    std::string path; // folder and file name
+    std::string file; // the file name
+    std::string name; // the name part (as BackupNamePart made it)
     ServoFamily family = family::None;
-    std::string time;     // "YYYYMMDD-HHMMSS"
+    std::string time; // "YYYYMMDD-HHMMSS"
     int sequence = 1;
     std::uintmax_t bytes = 0;
 };

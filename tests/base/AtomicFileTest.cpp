@@ -61,8 +61,7 @@ TEST(AtomicFile, ReplacesWholeAndKeepsTheOldFilesPermissions) {
 
     // Through a symbolic link the link's target is replaced and the link stays.
     fs::create_symlink(path, dir / "link.svo");
-    ASSERT_EQ(servo::WriteFileAtomically((dir / "link.svo").string(), std::string_view("new")),
-              0);
+    ASSERT_EQ(servo::WriteFileAtomically((dir / "link.svo").string(), std::string_view("new")), 0);
     EXPECT_TRUE(fs::is_symlink(dir / "link.svo"));
     EXPECT_EQ(readFile(path), (Bytes{'n', 'e', 'w'}));
     EXPECT_TRUE(leftovers(dir).empty());
@@ -94,8 +93,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     };
     for (const auto& c : cases) {
         bool notCreated = false;
-        EXPECT_EQ(servo::WriteFileAtomically(c.path.string(), old, &notCreated), c.error)
-            << c.path;
+        EXPECT_EQ(servo::WriteFileAtomically(c.path.string(), old, &notCreated), c.error) << c.path;
         EXPECT_TRUE(notCreated);
     }
     EXPECT_EQ(servo::FileErrorText(servo::kNotRegularFile), "Not a regular file");

@@ -591,7 +591,8 @@ TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
     r = blocked.run({"set", "travel=99"});
     EXPECT_EQ(r.code, kDone) << r.err;
     EXPECT_TRUE(has(r.err, "No backup of the servo's parameters was saved in \"" +
-                               path("blocked/backups") + "\": Not a directory.")) << r.err;
+                               path("blocked/backups") + "\": Not a directory."))
+        << r.err;
     EXPECT_EQ(blocked.servo().block[4], 99);
 }
 
@@ -601,8 +602,8 @@ TEST_F(CliTest, OnlyRegularFilesAreRead) {
     for (const std::string command : {"write", "flash"}) {
         const Result r = b.run({command, path("pipe.svo")});
         EXPECT_EQ(r.code, kBadInput) << command;
-        EXPECT_EQ(r.err, "servoprog-cli: cannot open " + path("pipe.svo") +
-                             ": Not a regular file\n");
+        EXPECT_EQ(r.err,
+                  "servoprog-cli: cannot open " + path("pipe.svo") + ": Not a regular file\n");
     }
 }
 

@@ -235,8 +235,7 @@ protected:
         const Bytes key(16, kFill);
         std::vector<std::uint8_t> plainOut;
         const Bytes packed = readFile(dir / "out.sfw");
-        EXPECT_EQ(aes.AESDecMem(packed.data(), packed.size(), plainOut, key.data()),
-                  servo::kDecOk);
+        EXPECT_EQ(aes.AESDecMem(packed.data(), packed.size(), plainOut, key.data()), servo::kDecOk);
         return std::string(plainOut.begin(), plainOut.end());
     }
 };
@@ -282,7 +281,8 @@ TEST_F(SfwpackPack, RefusesWhatTheProgrammerRefusesNamingTheLine) {
         {head + data + hexRecord(0, 4, {0x08, 0x01}) + "\r\n" + data,
          "line 4: data under a second upper address 08010000 (the data from line 2 is under "
          "00000000)"},
-        {head + hexRecord(0xFFF0, 0, Bytes(20, 7)) + "\r\n", "line 2: the data runs past address FFFF"},
+        {head + hexRecord(0xFFF0, 0, Bytes(20, 7)) + "\r\n",
+         "line 2: the data runs past address FFFF"},
         {head + data + std::string("$00") + '\0' + "10\r\n", "line 3: a NUL byte"},
         {head + "\x01" + data, "line 2: the control character 0x01"},
         {head + data + badSum + "\r\n", "line 3: wrong checksum"},
@@ -323,11 +323,12 @@ TEST_F(Sfwpack, AFailedRunLeavesAnExistingOutputAsItWas) {
 
     // A file size limit below the output's size: the write fails, is reported, and neither
     // the old output nor a temporary file is left changed or behind.
-    const std::string limited = "ulimit -f 4 && " + quote(SFWPACK_PATH) + " --settings " +
-                                quote(p("settings.ini"));
+    const std::string limited =
+        "ulimit -f 4 && " + quote(SFWPACK_PATH) + " --settings " + quote(p("settings.ini"));
     r = run(limited + " open " + quote(p("fw.sfw")) + " " + quote(p("out.txt")));
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("sfwpack: cannot write " + p("out.txt") + ": File too large; it was "
+    EXPECT_NE(r.output.find("sfwpack: cannot write " + p("out.txt") +
+                            ": File too large; it was "
                             "left as it was"),
               std::string::npos)
         << r.output;

@@ -25,9 +25,11 @@ TEST(BackupNames, AreSafeFileNamePartsWithFamilyAndTime) {
         const char* servo;
         const char* part;
     } cases[] = {
-        {"SRV850  ", "SRV850"},     {"  A B ", "A-B"},        {"a/b\\c", "a-b-c"},
-        {"x_y", "x-y"},             {"..", "-."},             {"\x01\x7f\xc3\xa9", "----"},
-        {"", "unnamed"},            {"        ", "unnamed"},  {"T+1.5-z", "T+1.5-z"},
+        {"SRV850  ", "SRV850"}, {"  A B ", "A-B"},
+        {"a/b\\c", "a-b-c"},    {"x_y", "x-y"},
+        {"..", "-."},           {"\x01\x7f\xc3\xa9", "----"},
+        {"", "unnamed"},        {"        ", "unnamed"},
+        {"T+1.5-z", "T+1.5-z"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(servo::BackupNamePart(c.servo), c.part) << c.servo;
@@ -125,9 +127,9 @@ TEST_F(Backups, AFolderThatCannotBeWrittenIsToldOnceUntilABackupIsSavedAgain) {
     backups.saveBlock(850, "A", testfiles::pattern(95, 1));
     backups.saveBlock(850, "A", testfiles::pattern(95, 2));
     ASSERT_EQ(notice.notices.size(), 1u);
-    EXPECT_EQ(notice.notices[0].text,
-              "No backup of the servo's parameters was saved in \"" + folder +
-                  "\": Not a directory. The operation goes on without it.");
+    EXPECT_EQ(notice.notices[0].text, "No backup of the servo's parameters was saved in \"" +
+                                          folder +
+                                          "\": Not a directory. The operation goes on without it.");
     fs::remove(dir / "data/servoprog");
     backups.saveBlock(850, "A", testfiles::pattern(95, 3));
     EXPECT_EQ(files().size(), 1u);
@@ -157,8 +159,8 @@ TEST_F(SafeSave, AFailedSaveKeepsTheOldFileAndReportsWhy) {
         setrlimit(RLIMIT_FSIZE, &r);
         files.imgSaveClick(false);
         const bool told = notice.notices.size() == 1 &&
-                          notice.notices[0].text == "Cannot write file \"" + path.string() +
-                                                        "\". File too large.";
+                          notice.notices[0].text ==
+                              "Cannot write file \"" + path.string() + "\". File too large.";
         _exit(told ? 0 : 1);
     }
     int status = 0;

@@ -576,8 +576,8 @@ void Runner::expectBackup(const Line& line) {
             std::string names;
             for (const auto& e : list)
                 names += (names.empty() ? "" : ", ") + e.file;
-            fail(a.at(2) + " backups", std::to_string(list.size()) +
-                                           (names.empty() ? std::string{} : ": " + names));
+            fail(a.at(2) + " backups",
+                 std::to_string(list.size()) + (names.empty() ? std::string{} : ": " + names));
         }
         return;
     }
@@ -605,9 +605,9 @@ void Runner::expectBackup(const Line& line) {
         if (at + want->size() > have.size() ||
             !std::equal(want->begin(), want->end(), have.begin() + static_cast<long>(at)))
             fail(newest->file + " at " + a.at(4) + ": " + hexOf(want->data(), want->size()),
-                 at >= have.size() ? std::to_string(have.size()) + " bytes"
-                                   : hexOf(have.data() + at,
-                                           std::min(want->size(), have.size() - at)));
+                 at >= have.size()
+                     ? std::to_string(have.size()) + " bytes"
+                     : hexOf(have.data() + at, std::min(want->size(), have.size() - at)));
         return;
     }
     auto want = parseHex(line.words, 3);

@@ -150,8 +150,7 @@ Prepared PreparePlainFirmware(const std::string& text) {
                               "); the programmer sends 16-bit addresses only, so they would "
                               "be written over each other");
             }
-            if (address + count > 0x10000u)
-                return refuse("the data runs past address FFFF");
+            if (address + count > 0x10000u) return refuse("the data runs past address FFFF");
             if (count <= kMaxRecordData) {
                 p.text += body + lines[i].end;
                 break;
