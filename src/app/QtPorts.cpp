@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QThread>
+
 #include <QTimer>
+#include <utility>
 
 namespace servo::app {
 
@@ -137,8 +139,10 @@ QStringList nameFilters(const std::string& filter) {
 }
 
 std::optional<std::string> runDialog(QWidget* parent, QFileDialog::AcceptMode mode,
-                                     const std::string& filter, int filterIndex) {
+                                     const std::string& filter, int filterIndex,
+                                     const std::string& folder) {
     QFileDialog dialog(parent);
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
@@ -152,11 +156,13 @@ std::optional<std::string> runDialog(QWidget* parent, QFileDialog::AcceptMode mo
 } // namespace
 
 std::optional<std::string> QtFileDialogs::openFile(const std::string& filter, int filterIndex) {
-    return runDialog(parent_, QFileDialog::AcceptOpen, filter, filterIndex);
+    return runDialog(parent_, QFileDialog::AcceptOpen, filter, filterIndex,
+                     std::exchange(nextFolder_, {}));
 }
 
 std::optional<std::string> QtFileDialogs::saveFile(const std::string& filter, int filterIndex) {
-    return runDialog(parent_, QFileDialog::AcceptSave, filter, filterIndex);
+    return runDialog(parent_, QFileDialog::AcceptSave, filter, filterIndex,
+                     std::exchange(nextFolder_, {}));
 }
 
 } // namespace servo::app

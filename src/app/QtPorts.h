@@ -67,9 +67,11 @@ public:
     explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
     std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
     std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
+    void startNextIn(const std::string& folder) override { nextFolder_ = folder; }
 
 private:
     QWidget* parent_;
+    std::string nextFolder_;
 };
 
 } // namespace servo::app

@@ -56,6 +56,7 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
         TracingHidController traced(makeHid(), trace);
         Form1Ports ports{traced, clock, nullptr, settings, {}};
         ports.trace = &trace;
+        ports.backups = SystemBackupPlace();
         TForm1 form(std::move(ports));
         form.show();
         new AfterFirstPaint(form, [&] { afterStart(form, settings); });

@@ -7,11 +7,11 @@
 #include "app/Skin.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "base/AtomicFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,6 +22,8 @@
 #include <QTextCursor>
 #include <QUrl>
 #include <QWindow>
+
+#include <filesystem>
 
 namespace servo::app {
 namespace {
@@ -97,7 +99,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
     programmer_ = std::make_unique<Programmer>(
         ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, files, dialogs, notice, random,
-                        *progress_, ports_.settings});
+                        *progress_, ports_.settings, ports_.backups});
     form3_->bind(programmer_->panel());
     panelView_ = std::make_unique<PanelView>(programmer_->panel(), cxpgcntrl1_->widget(0),
                                              cxpgcntrl1_->widget(3));
@@ -295,6 +297,9 @@ QMenu* TForm1::makePaneMenu() {
         trace->setObjectName("saveReportTrace");
         connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
     }
+    QAction* restore = menu->addAction(QStringLiteral("Restore a backup..."));
+    restore->setObjectName("restoreBackup");
+    connect(restore, &QAction::triggered, this, [this] { restoreBackup(); });
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
     save->setObjectName("saveLog");
     connect(save, &QAction::triggered, this, [this] { saveLog(); });
@@ -318,14 +323,30 @@ bool TForm1::saveLog() {
     if (!path) return false;
     QString text = vghdmHudMemo1_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    QFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
-        !file.flush()) {
-        notice_->showError("Program Software", "Cannot write file \"" + *path + "\". " +
-                                                   file.errorString().toStdString() + ".");
+    const QByteArray bytes = text.toUtf8();
+    if (const int error = WriteFileAtomically(
+            *path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+        notice_->showError("Program Software",
+                           "Cannot write file \"" + *path + "\". " + FileErrorText(error) + ".");
         return false;
     }
     return true;
+}
+
+void TForm1::restoreBackup() {
+    const std::string& folder = programmer_->backups().folder();
+    if (folder.empty()) {
+        notice_->showError("Program Software",
+                           "There are no backups: no data folder is known (HOME is not set).");
+        return;
+    }
+    // A folder that does not exist yet opens empty rather than somewhere else.
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    files_->startNextIn(folder);
+    gate_->handlerStarted();
+    programmer_->imgOpenClick();
+    gate_->handlerFinished();
 }
 
 void TForm1::imgReadClick(bool shift) {

@@ -50,6 +50,8 @@ struct Form1Ports {
     std::function<qint64()> monotonicMs = {};
     // The report trace kept below `hid`; empty: the pane's menu offers no trace.
     ReportTrace* trace = nullptr;
+    // Where backups of the servo's block go; no folder: none are made.
+    BackupPlace backups = {};
 };
 
 class TForm1 : public QWidget {
@@ -77,11 +79,13 @@ public:
     // The user types text at the end of the visible pane.
     void typeIntoPane(const QString& text);
     // The pane's context menu: the toolkit's edit commands, then "Save report trace..." (with a
-    // trace) and "Save log...".
+    // trace), "Restore a backup..." and "Save log...".
     QMenu* makePaneMenu();
     // "Save report trace...": asks for a file and writes the report trace into it (the
     // program's version, the adapters, one exchange per line). False as for saveLog.
     bool saveReportTrace();
+    // "Restore a backup...": Open, in the folder of the automatic backups.
+    void restoreBackup();
     // "Save log...": asks for a file and writes the pane's text into it, UTF-8, one line per
     // line. False when the user cancels or the file cannot be written (an error notice
     // then names the file and the reason).

@@ -58,6 +58,8 @@ public:
     virtual ~FileDialogPort() = default;
     virtual std::optional<std::string> openFile(const std::string& filter, int filterIndex) = 0;
     virtual std::optional<std::string> saveFile(const std::string& filter, int filterIndex) = 0;
+    // The next dialog opens in this folder ("Restore a backup..."); once.
+    virtual void startNextIn(const std::string& folder) { (void)folder; }
 };
 
 // The other windows the core opens: the firmware-model warning (modal Yes/No) and the

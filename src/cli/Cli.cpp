@@ -1,5 +1,6 @@
 #include "cli/Cli.h"
 
+#include "base/AtomicFile.h"
 #include "cli/CliPorts.h"
 #include "cli/Doctor.h"
 #include "cli/HidapiSource.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +30,15 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  list                    the adapters plugged in: path and product string\n"
+    "  backups                 the automatic backups of servos' parameters, newest first\n"
     "  info                    the servo's family, name, manufacture date and firmware\n"
     "  read --out FILE.svo     read the servo's parameters and save them to a file\n"
-    "  write FILE.svo          open a parameter file and write it to the servo\n"
+    "  write FILE.svo          open a parameter file and write it to the servo (a file of\n"
+    "                          another servo's name only with --force)\n"
     "  default                 restore the servo's factory settings\n"
     "  show                    the servo's parameters as the panel shows them\n"
-    "  set NAME=VALUE...       change parameters and write them to the servo\n"
+    "  set NAME=VALUE...       change parameters and write them to the servo (a value out\n"
+    "                          of range only with --clamp: it takes the nearest bound)\n"
     "  flash FILE.sfw          update the servo's firmware\n"
     "  each write FILE.svo     servo after servo until Ctrl-C: write, read back, verify\n"
     "  each flash FILE.sfw     servo after servo until Ctrl-C: update, find it again\n"
@@ -43,6 +48,8 @@ const char* const kUsage =
     "  --json                  machine-readable output on standard output\n"
     "  -v, --verbose           the program's log lines on standard error as they come\n"
     "  --yes                   answer Yes to the firmware-model warning\n"
+    "  --force                 write: also a file saved from a servo of another name\n"
+    "  --clamp                 set: a value out of range takes the nearest bound\n"
     "  --wait SECONDS          how long to wait for a servo (default 3)\n"
     "  --trace FILE            write the reports exchanged with the adapter into FILE\n"
     "  --sim                   the simulated adapter with a family-850 servo in it\n"
@@ -59,8 +66,11 @@ const char* const kUsage =
     "inversion, sr, lost-signal, overload, level1-pwm, level1-time, level2-pwm,\n"
     "level2-time, level3-pwm, level3-time; family 855: pwm-power, proptl, inversion\n"
     "\n"
+    "Before write, set, default and flash change a servo, its parameters are saved to\n"
+    "$XDG_DATA_HOME/servoprog/backups (~/.local/share/servoprog/backups).\n"
+    "\n"
     "exit codes: 0 done, 1 the device or the servo refused, 2 bad arguments or file,\n"
-    "3 no adapter or servo\n";
+    "3 no adapter or servo, 130/143 a firmware update stopped by Ctrl-C twice / SIGTERM\n";
 
 namespace {
 
@@ -74,6 +84,7 @@ struct Options {
     std::optional<std::string> out;
     std::optional<std::string> trace;
     bool json = false, verbose = false, yes = false, help = false;
+    bool force = false, clamp = false;
     bool sim = false, simInstant = false;
     bool simOptionGiven = false;
     int waitTicks = 0;
@@ -136,6 +147,10 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
             error = flag(o.verbose);
         } else if (a == "--yes") {
             error = flag(o.yes);
+        } else if (a == "--force") {
+            error = flag(o.force);
+        } else if (a == "--clamp") {
+            error = flag(o.clamp);
         } else if (a == "-h" || a == "--help") {
             error = flag(o.help);
         } else if (a == "--sim") {
@@ -189,7 +204,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
     };
     std::optional<std::string> error;
     if (c == "list" || c == "doctor" || c == "info" || c == "default" || c == "show" ||
-        c == "read") {
+        c == "read" || c == "backups") {
         error = count(0, "no arguments");
     } else if (c == "write" || c == "flash") {
         error = count(1, c == "write" ? "one FILE.svo" : "one FILE.sfw");
@@ -209,6 +224,8 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
     if (c != "read" && o.out) return std::string("--out belongs to read");
     if (o.yes && c != "flash" && !(c == "each" && o.args[0] == "flash"))
         return std::string("--yes belongs to flash");
+    if (o.force && c != "write") return std::string("--force belongs to write");
+    if (o.clamp && c != "set") return std::string("--clamp belongs to set");
     return std::nullopt;
 }
 
@@ -244,14 +261,21 @@ int errorExit(const std::string& line) {
     return kDone;
 }
 
-// Why a file cannot be read, or empty when it can.
+// Why a file cannot be read (a pipe or device is refused, not waited on), or empty when it
+// can.
 std::optional<std::string> unreadable(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::strerror(errno);
+    long long size = 0;
+    int error = 0;
+    std::FILE* f = OpenRegularFile(path, size, error);
+    if (!f) return FileErrorText(error);
     std::fclose(f);
     return std::nullopt;
+}
+
+// "YYYYMMDD-HHMMSS" as "YYYY-MM-DD HH:MM:SS".
+std::string backupTime(const std::string& t) {
+    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(9, 2) +
+           ":" + t.substr(11, 2) + ":" + t.substr(13, 2);
 }
 
 std::string familyText(ServoFamily f) {
@@ -284,6 +308,7 @@ public:
 
 private:
     int list();
+    int backups();
     int info();
     int read();
     int write();
@@ -294,6 +319,9 @@ private:
     int each();
 
     Outcome writeAndVerify(const std::string& file);
+    // The servo name stored in a 95-byte file (bytes 64 to 71) when it is not the attached
+    // servo's; empty when it is, or the file carries no name (zero bytes).
+    std::optional<std::string> otherServosFile(const std::string& file);
     Outcome flashAndFind(const std::string& file, std::string& firmware);
 
     // Runs a handler of the core and judges it by the lines it logged: done when `success`
@@ -301,6 +329,10 @@ private:
     Outcome operate(const std::function<void()>& handler, const char* success, const char* what);
     void tick(Waiting what, bool pauseFirst);
     bool stopRequested() const;
+    // 0, or the signal that stops a firmware update after the frame under way.
+    int stopSignal() const { return host_.stopSignal ? host_.stopSignal() : 0; }
+    // After an update stopped by a signal: what the servo is left with; the exit code.
+    int updateStopped(int signal, const std::string& file);
     bool servoReady() const;
     bool waitForServo(int maxTicks);
     bool waitForRemoval();
@@ -333,6 +365,7 @@ private:
     CliProgress progress_;
     SystemRandom random_;
     std::unique_ptr<Programmer> programmer_;
+    bool updateStopped_ = false; // the last update was stopped by a signal
 };
 
 int Session::fail(const Outcome& outcome) {
@@ -371,6 +404,8 @@ Outcome Session::operate(const std::function<void()>& handler, const char* succe
         }
     }
     for (std::size_t i = notices; i < notice_.shown().size(); ++i) {
+        // A backup that could not be saved stops nothing; its notice is on standard error.
+        if (notice_.shown()[i].rfind(ServoBackups::kFailedStart, 0) == 0) continue;
         if (out.ok()) out.exit = kBadInput;
         out.errors.push_back(notice_.shown()[i]); // printed when it was shown
     }
@@ -441,15 +476,16 @@ std::string Session::parameterJson(const PlainParam& p) {
 // ---- Commands -----------------------------------------------------------------------------
 
 int Session::run() {
+    if (o_.command == "backups") return backups();
     if (o_.command == "list") {
         source_.start();
         const int code = list();
         source_.stop();
         return code;
     }
-    programmer_ = std::make_unique<Programmer>(ProgrammerPorts{source_.controller(), pane_, timer_,
-                                                               clock_, dialogs_, dialogs_, notice_,
-                                                               random_, progress_, host_.settings});
+    programmer_ = std::make_unique<Programmer>(
+        ProgrammerPorts{source_.controller(), pane_, timer_, clock_, dialogs_, dialogs_, notice_,
+                        random_, progress_, host_.settings, host_.backups});
     programmer_->FormCreate();
     const std::size_t startMark = pane_.mark();
     source_.start();
@@ -504,6 +540,33 @@ int Session::list() {
     } else {
         for (const auto& a : adapters)
             say(a.path + "\t" + a.product);
+    }
+    return kDone;
+}
+
+int Session::backups() {
+    const std::string& folder = host_.backups.folder;
+    const auto list = ListBackups(folder);
+    if (o_.json) {
+        std::vector<std::string> items;
+        for (const auto& e : list)
+            items.push_back(Json()
+                                .str("file", e.file)
+                                .str("path", e.path)
+                                .str("name", e.name)
+                                .num("family", e.family)
+                                .str("time", backupTime(e.time))
+                                .num("bytes", static_cast<long long>(e.bytes))
+                                .text());
+        Json j;
+        j.boolean("ok", true).str("folder", folder).raw("backups", Json::array(items));
+        emit(std::move(j));
+    } else if (list.empty()) {
+        note("no backups in " + (folder.empty() ? std::string("(no data folder)") : folder));
+    } else {
+        for (const auto& e : list)
+            say(backupTime(e.time) + "  " + e.name + " (" + familyText(e.family) + ")  " +
+                std::to_string(e.bytes) + " bytes  " + e.path);
     }
     return kDone;
 }
@@ -564,6 +627,10 @@ int Session::write() {
     dialogs_.openPath = file;
     Outcome out = operate([this] { programmer_->imgOpenClick(); }, nullptr, "Open");
     if (!out.ok()) return fail(out);
+    if (auto other = otherServosFile(file); other && !o_.force)
+        return fail(kBadInput, file + " was saved from servo \"" + *other +
+                                   "\", not from the attached " + who() +
+                                   "; nothing was written (--force writes it all the same)");
     out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
@@ -647,6 +714,10 @@ int Session::set() {
         const PlainSetOutcome r = SetPlain(panel(), *p, value);
         if (r.result == PlainSetResult::BadValue || r.result == PlainSetResult::Refused)
             return fail(kBadInput, r.why + "; nothing was written");
+        if (r.result == PlainSetResult::Clamped && !o_.clamp)
+            return fail(kBadInput, name + " " + value + " is out of range; the nearest value it " +
+                                       "takes is " + PlainText(panel(), *p) +
+                                       "; nothing was written (--clamp writes that)");
         if (r.result == PlainSetResult::Clamped) {
             note(r.why);
             notes.push_back(r.why);
@@ -683,8 +754,16 @@ Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
         return failure(kRefused, "UPF is not offered for " + who());
     const std::size_t warningsBefore = dialogs_.warnings.size();
     dialogs_.openPath = file;
+    // A servo left half-written has no firmware: a second Ctrl-C or a SIGTERM stops the update
+    // only between frames, and the bootloader is left properly.
+    if (host_.holdSignals) host_.holdSignals(true);
+    programmer_->setUpdateStop([this] { return stopSignal() != 0; });
     Outcome out =
         operate([this] { programmer_->imgUPFClick(false); }, "Success Update!", "The update");
+    programmer_->setUpdateStop({});
+    if (host_.holdSignals) host_.holdSignals(false);
+    updateStopped_ = !out.ok() && stopSignal() != 0;
+    if (updateStopped_) return out;
     if (!out.ok()) {
         if (dialogs_.warnings.size() > warningsBefore && !o_.yes) {
             out.toPrint.insert(out.toPrint.begin(), dialogs_.warnings.back());
@@ -708,6 +787,7 @@ int Session::flash() {
     waitForServo(o_.waitTicks);
     std::string firmware;
     const Outcome out = flashAndFind(file, firmware);
+    if (updateStopped_) return updateStopped(stopSignal(), file);
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -720,6 +800,34 @@ int Session::flash() {
         say("firmware updated; the servo has not answered the poll again yet");
     }
     return kDone;
+}
+
+std::optional<std::string> Session::otherServosFile(const std::string& file) {
+    std::vector<std::uint8_t> bytes;
+    if (link().Family == family::F438 || ReadRegularFile(file, bytes, kImageSize) != 0 ||
+        bytes.size() != kImageSize)
+        return std::nullopt;
+    const std::string stored = ServoNameFrom(&bytes[64]);
+    // A file saved before anything filled the image's name bytes carries no name.
+    if (stored.empty() || stored == link().ServoName) return std::nullopt;
+    return stored;
+}
+
+int Session::updateStopped(int signal, const std::string& file) {
+    const int exit = 128 + signal;
+    const std::string text =
+        std::string("the update was stopped by ") + (signal == SIGTERM ? "SIGTERM" : "Ctrl-C") +
+        " after the frame under way, and the bootloader was left. The servo has no complete "
+        "firmware now: only its bootloader answers, so its model cannot be read. Flash it "
+        "again with: servoprog-cli flash " +
+        file + " --yes";
+    err_.line("servoprog-cli: " + text);
+    if (o_.json) {
+        Json j;
+        j.boolean("ok", false).num("exit", exit).raw("errors", Json::strings({text}));
+        emit(std::move(j));
+    }
+    return exit;
 }
 
 Outcome Session::writeAndVerify(const std::string& file) {
@@ -756,6 +864,7 @@ int Session::each() {
         const ServoFamily fam = link().Family;
         std::string firmware;
         const Outcome out = flashing ? flashAndFind(file, firmware) : writeAndVerify(file);
+        if (flashing && updateStopped_) return updateStopped(stopSignal(), file);
         for (const auto& text : out.toPrint)
             err_.line(text);
         if (!out.ok()) {

@@ -4,6 +4,7 @@
 
 #include "base/Ports.h"
 #include "base/Settings.h"
+#include "files/Backups.h"
 
 #include <functional>
 #include <ostream>
@@ -34,6 +35,12 @@ struct CliHost {
     // steady clock, or the pauses counted with --sim-instant.
     std::function<long long()> micros = {};
     std::string settingsPath = {}; // the settings file in use, for the doctor; empty: none
+    BackupPlace backups = {}; // where backups go; no folder: none are made
+    // 0, or the signal (SIGINT for a second Ctrl-C, SIGTERM) that asks a firmware update to
+    // stop after the frame under way.
+    std::function<int()> stopSignal = {};
+    // While true, a second Ctrl-C or a SIGTERM does not end the process (during an update).
+    std::function<void(bool)> holdSignals = {};
 };
 
 extern const char* const kUsage;

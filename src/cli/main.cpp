@@ -11,10 +11,30 @@
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupts = 0; // Ctrl-C presses
+volatile std::sig_atomic_t terminated = 0; // SIGTERM received
+volatile std::sig_atomic_t holding = 0;    // a firmware update is under way
 
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
+// The first Ctrl-C asks to stop after the servo at hand. A second one, or SIGTERM, ends the
+// program at once, except during a firmware update: that stops after the frame under way,
+// since a servo cut off mid-frame is left with no firmware at all.
+extern "C" void onSignal(int signal) {
+    if (signal == SIGTERM)
+        terminated = 1;
+    else if (interrupts < 2)
+        interrupts = interrupts + 1;
+    const bool hard = signal == SIGTERM || interrupts >= 2;
+    if (hard && !holding) {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    if (holding && signal == SIGINT && interrupts == 1) {
+        static const char note[] =
+            "\nservoprog-cli: the update goes on; Ctrl-C again stops it after the frame under "
+            "way, leaving the servo without complete firmware\n";
+        [[maybe_unused]] const auto n = ::write(STDERR_FILENO, note, sizeof note - 1);
+    }
 }
 
 std::string exeDir(const char* argv0) {
@@ -28,12 +48,13 @@ std::string exeDir(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The first Ctrl-C ends `each` after the servo at hand; a second one ends the program.
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A file size limit makes a write fail with an error to report, not end the program.
+    ::signal(SIGXFSZ, SIG_IGN);
 
     servo::cli::SleepClock clock;
     servo::cli::CliHost host{std::cout,
@@ -41,8 +62,11 @@ int main(int argc, char** argv) {
                              ::isatty(STDERR_FILENO) == 1,
                              clock,
                              servo::Settings::loadFor(exeDir(argv[0])),
-                             [] { return interrupted != 0; },
+                             [] { return interrupts != 0 || terminated != 0; },
                              nullptr};
     host.settingsPath = servo::Settings::locate(exeDir(argv[0]));
+    host.backups = servo::SystemBackupPlace();
+    host.stopSignal = [] { return terminated ? SIGTERM : interrupts >= 2 ? SIGINT : 0; };
+    host.holdSignals = [](bool on) { holding = on ? 1 : 0; };
     return servo::cli::runCli(std::vector<std::string>(argv + 1, argv + argc), host);
 }

@@ -11,15 +11,23 @@ Programmer::Programmer(ProgrammerPorts ports)
             [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }),
       files_(ParamFilesPorts{link_, panel_, shell_, ports.pane, ports.files, ports.notice,
                              ports.clock, ports.settings}),
+      backups_(ports.backups, ports.notice),
       operations_(OperationPorts{
           link_, blocks_, panel_, shell_, ports.pane, ports.clock, ports.dialogs,
           [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
           [this](const std::uint8_t* bytes, unsigned n) { files_.WriteConfigFile(bytes, n); },
           [this](std::uint8_t* destination) { return files_.ReadConfigFile(destination); },
-          ports.settings.text("words", "access")}),
+          ports.settings.text("words", "access"),
+          [this](std::span<const std::uint8_t> fresh) {
+              if (fresh.empty())
+                  backups_.saveLast(link_);
+              else
+                  backups_.saveBlock(link_.Family, link_.ServoName, fresh);
+          }}),
       firmware_(link_, blocks_, ports.timer, ports.pane, ports.files, ports.dialogs, ports.random,
                 ports.progress, ports.clock, ports.settings,
                 [this] { operations_.imgReadClick(upfShift_); }) {
+    firmware_.setBackup([this] { backups_.saveLast(link_); });
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) {
             TraceOperation op("attach");
@@ -51,6 +59,7 @@ void Programmer::tmr1Timer() {
 void Programmer::LoadPanel(ServoFamily family, std::span<const std::uint8_t> image) {
     const FamilyLayout* layout = familyLayout(family);
     if (!layout || !layout->decode) return;
+    backups_.remember(family, link_.ServoName, image);
     // The family-855 loader also disables Default, as the poll and Read require.
     layout->decode(panel_, image);
 }

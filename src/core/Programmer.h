@@ -6,6 +6,7 @@
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "base/ShellModel.h"
+#include "files/Backups.h"
 #include "files/ParamFiles.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/Attachment.h"
@@ -33,6 +34,8 @@ struct ProgrammerPorts {
     RandomPort& random;
     ProgressPort& progress;
     const Settings& settings;
+    // Where backups of the servo's block go before it is changed; no folder: none are made.
+    BackupPlace backups = {};
 };
 
 class Programmer {
@@ -85,6 +88,10 @@ public:
     AdapterAttachment& attachment() { return attachment_; }
     PanelModel& panel() { return panel_; }
     PollTimer& timer() { return ports_.timer; }
+    ServoBackups& backups() { return backups_; }
+    // Asked between the frames of a firmware update; true stops it there (the command line's
+    // second Ctrl-C).
+    void setUpdateStop(std::function<bool()> stop) { firmware_.setStopRequest(std::move(stop)); }
 
 private:
     ProgrammerPorts ports_;
@@ -95,6 +102,7 @@ private:
     AdapterAttachment attachment_;
     ServoPoll poll_;
     ParamFiles files_;
+    ServoBackups backups_;
     ServoOperations operations_;
     FirmwareUpdate firmware_;
     bool upfShift_ = false; // the Shift state of the UPF click, for the Read it may run

@@ -207,6 +207,35 @@ bool TXAes::AESEncFile(const char* srcPath, const char* dstPath, const std::uint
     return ok;
 }
 
+bool TXAes::AESEncMem(const std::uint8_t* src, std::size_t len, std::vector<std::uint8_t>& out,
+                      const std::uint8_t* key) const {
+    out.clear();
+    aes_ctx cx;
+    if (len > INT32_MAX || !aes_enc_key(key, keyLen_, cx)) return false;
+    std::uint8_t block[kAesBlock];
+    const auto n = static_cast<std::uint32_t>(len);
+    for (int i = 0; i < 4; ++i)
+        block[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    std::fill(block + 4, block + kAesBlock, HeaderMarkerByte);
+    if (!aes_enc_blk(block, block, cx)) return false;
+    out.assign(block, block + kAesBlock);
+
+    std::uint8_t chain[kAesBlock];
+    std::memcpy(chain, FileBodyIV.data(), kAesBlock);
+    for (std::size_t at = 0; at < len; at += kAesBlock) {
+        const std::size_t part = std::min<std::size_t>(len - at, kAesBlock);
+        std::memset(block, 0, kAesBlock);
+        std::memcpy(block, src + at, part);
+        xorBlock(block, chain);
+        if (!aes_enc_blk(block, chain, cx)) {
+            out.clear();
+            return false;
+        }
+        out.insert(out.end(), chain, chain + kAesBlock);
+    }
+    return true;
+}
+
 int TXAes::AESDecFile(const char* srcPath, const char* dstPath, const std::uint8_t* key) const {
     FilePtr src(std::fopen(srcPath, "rb"));
     if (!src) return kDecCannotOpen;

@@ -83,6 +83,10 @@ public:
     // Writes src as an encrypted file at dst. False when src cannot be read, dst cannot be
     // created, or any read or write fails; a dst that this call created is then removed.
     bool AESEncFile(const char* src, const char* dst, const std::uint8_t* key) const;
+    // The same format made in memory: len bytes at src become `out`. False only for a key that
+    // cannot be set up or a length above 2 GiB.
+    bool AESEncMem(const std::uint8_t* src, std::size_t len, std::vector<std::uint8_t>& out,
+                   const std::uint8_t* key) const;
     // Decrypts an encrypted file into dst; one of AesDecResult.
     int AESDecFile(const char* src, const char* dst, const std::uint8_t* key) const;
     // The same for an encrypted file already read into memory (len bytes at src), so that

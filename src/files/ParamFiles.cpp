@@ -1,8 +1,7 @@
 #include "files/ParamFiles.h"
 
+#include "base/AtomicFile.h"
 #include "params/Codecs.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,24 +31,9 @@ bool knownFamily(ServoFamily f) {
     return f == family::F850 || f == family::F855 || f == family::F438;
 }
 
-// Opens path for reading and gives its size; errno-style code in `error` on failure.
+// Opens path for reading and gives its size; only regular files are opened.
 File openForReading(const std::string& path, long long& size, int& error) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        error = errno;
-        return nullptr;
-    }
-    struct stat st {};
-    if (fstat(fileno(f.get()), &st) != 0) {
-        error = errno;
-        return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-        return nullptr;
-    }
-    size = static_cast<long long>(st.st_size);
-    return f;
+    return File(OpenRegularFile(path, size, error));
 }
 
 } // namespace
@@ -64,7 +48,7 @@ ParamFiles::ParamFiles(ParamFilesPorts ports, ParamImage& image)
 
 void ParamFiles::fileError(const char* what, const std::string& path, int error) {
     ports_.notice.showError(kNoticeCaption, std::string("Cannot ") + what + " file \"" + path +
-                                                "\". " + std::strerror(error) + ".");
+                                                "\". " + FileErrorText(error) + ".");
 }
 
 // ---- Plain files ---------------------------------------------------------------------------
@@ -108,14 +92,15 @@ void ParamFiles::imgSaveClick(bool shift) {
         return;
     }
 
-    File f(std::fopen(path->c_str(), "wb"));
-    if (!f) return fileError("create", *path, errno);
     const std::size_t length = layout->imageLength;
-    layout->encode(ports_.panel, std::span<std::uint8_t>(image_.data(), length));
-    const bool written = std::fwrite(image_.data(), 1, length, f.get()) == length;
-    const int error = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) fileError("write", *path, written ? errno : error);
+    // The image takes the panel's values once the file could be created, as with a file
+    // created first and written after.
+    ParamImage encoded = image_;
+    layout->encode(ports_.panel, std::span<std::uint8_t>(encoded.data(), length));
+    bool notCreated = false;
+    const int error = WriteFileAtomically(*path, encoded.data(), length, &notCreated);
+    if (!notCreated) image_ = encoded;
+    if (error) fileError(notCreated ? "create" : "write", *path, error);
 }
 
 // ---- Previews ------------------------------------------------------------------------------
@@ -181,12 +166,9 @@ void ParamFiles::WriteConfigFile(const std::uint8_t* bytes, unsigned n) {
 
     const auto path = ports_.dialogs.saveFile(kSaveFilter, kSaveConfigEntry);
     if (!path) return;
-    File f(std::fopen(path->c_str(), "wb"));
-    if (!f) return fileError("create", *path, errno);
-    const bool written = std::fwrite(cipher.data(), 1, cipher.size(), f.get()) == cipher.size();
-    const int error = errno;
-    const bool closed = std::fclose(f.release()) == 0;
-    if (!written || !closed) fileError("write", *path, written ? errno : error);
+    bool notCreated = false;
+    if (const int error = WriteFileAtomically(*path, cipher.data(), cipher.size(), &notCreated))
+        fileError(notCreated ? "create" : "write", *path, error);
 }
 
 bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {

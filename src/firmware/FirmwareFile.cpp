@@ -1,13 +1,13 @@
 #include "firmware/FirmwareFile.h"
 
 #include "base/Ascii.h"
+#include "base/AtomicFile.h"
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
 
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace servo {
 namespace {
@@ -17,15 +17,11 @@ std::string withoutSpaces(std::string s) {
     return s;
 }
 
-// The whole file, or empty when it cannot be read or is too large to be firmware.
+// The whole file, or empty when it cannot be read, is no regular file or is too large to be
+// firmware.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
-    if (!f) return std::nullopt;
-    const std::streamoff size = f.tellg();
-    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFirmwareFileBytes) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    f.seekg(0);
-    if (!f.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    if (ReadRegularFile(path, bytes, kMaxFirmwareFileBytes) != 0) return std::nullopt;
     return bytes;
 }
 

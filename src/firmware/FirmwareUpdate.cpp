@@ -86,6 +86,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         log(kCheckModule);
         return;
     }
+    if (backup_) backup_();
     BootLink boot(link_, blocks_, fw.leave);
 
     // Some adapters must be switched over before their servo's bootloader answers; Read then
@@ -204,6 +205,10 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
         pane_.repaintNow();
         progress_.progress(static_cast<double>(j) / static_cast<double>(count),
                            "Writing the firmware");
+        if (stop_ && stop_() && j + 1 < count) {
+            boot.LeaveBootloader();
+            return false;
+        }
     }
     return true;
 }

@@ -43,6 +43,10 @@ public:
 
     // The whole update; the outcome is told in the pane and by the poll timer's state.
     void imgUPFClick();
+    // Saves a backup of the servo's block before the first report.
+    void setBackup(std::function<void()> backup) { backup_ = std::move(backup); }
+    // Asked after each line is sent; true leaves the bootloader there, with nothing logged.
+    void setStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
 
 private:
     void run(const FirmwareSettings& fw);
@@ -70,6 +74,8 @@ private:
     Clock& clock_;
     const Settings& settings_;
     std::function<void()> readOperation_;
+    std::function<void()> backup_;
+    std::function<bool()> stop_;
 };
 
 } // namespace servo

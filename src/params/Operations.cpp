@@ -108,6 +108,7 @@ void ServoOperations::writeFromPanel() {
         log("Error 04:Can't read parameter!");
         return;
     }
+    backup(std::span(work.data(), layout->imageLength));
     ParamImage& image = sharedParamImage();
     std::copy_n(work.begin(), layout->imageLength, image.begin());
     if (layout->encode) layout->encode(p_.panel, std::span(image.data(), layout->imageLength));
@@ -120,6 +121,7 @@ void ServoOperations::writeFromFile() {
         log("Error 506:Can't write parameter!");
         return;
     }
+    backup();
     log(sendSharedImage() ? "Success write parameter!" : "Error 507:Can't write parameter!");
 }
 
@@ -136,6 +138,7 @@ bool ServoOperations::sendSharedImage() {
 
 void ServoOperations::vgcrnrbtnCornerButton9Click() {
     if (!p_.link.AdapterReady || p_.link.PollBusy) return;
+    backup();
     std::uint8_t answer = 0;
     const bool done = p_.blocks.ReadBlock(cmd::ServoDefault, 0, 1, &answer);
     log(done && answer == kDefaultDone ? "Success to default!" : "Error! Can't set default!");

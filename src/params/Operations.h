@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace servo {
@@ -34,6 +35,9 @@ struct OperationPorts {
     // The word that, typed into the pane, makes Shift+Read open the advanced power dialog.
     // Empty: no word opens it.
     std::string accessWord;
+    // Saves a backup of the servo's block before it is changed: the block given (a fresh
+    // read), or, when it is empty, the block last read. Empty: no backups.
+    std::function<void(std::span<const std::uint8_t> fresh)> backup = {};
 };
 
 class ServoOperations {
@@ -46,6 +50,9 @@ public:
 
 private:
     void log(const char* line) { p_.pane.appendLine(line); }
+    void backup(std::span<const std::uint8_t> fresh = {}) {
+        if (p_.backup) p_.backup(fresh);
+    }
     void readFamilyFromQuery(bool shift);
     void writeFromPanel();
     void writeFromFile();

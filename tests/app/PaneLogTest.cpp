@@ -81,4 +81,62 @@ TEST_F(PaneLog, ACancelWritesNothingAndAFileThatCannotBeWrittenIsNamed) {
     EXPECT_NE(notices.notices[0].find(path), std::string::npos);
 }
 
+// Open answers that record the folder each dialog was asked to start in.
+struct RestoreAnswers : FileDialogPort {
+    std::optional<std::string> openFile(const std::string& filter, int index) override {
+        asked.push_back({next, filter, index});
+        next.clear();
+        return answer;
+    }
+    std::optional<std::string> saveFile(const std::string&, int) override { return std::nullopt; }
+    void startNextIn(const std::string& folder) override { next = folder; }
+    struct Ask {
+        std::string folder, filter;
+        int index;
+    };
+    std::vector<Ask> asked;
+    std::string next;
+    std::optional<std::string> answer;
+};
+
+TEST_F(PaneLog, RestoreABackupOpensInTheBackupsFolderBesideSaveLog) {
+    testfiles::TempDir data;
+    const std::string folder = (data.path() / "servoprog" / "backups").string();
+    RestoreAnswers answers;
+    app::Form1Ports ports{world, clock, &timer, Settings{}, [](const QString&) {}};
+    ports.files = &answers;
+    ports.notice = &notices;
+    ports.monotonicMs = [this] { return nowMs; };
+    ports.backups = {folder, [] { return WallTime{2024, 1, 2, 3, 4, 5}; }};
+    form = std::make_unique<app::TForm1>(std::move(ports));
+    form->show();
+    world.plugAdapter({});
+    world.plugServo(family::F850);
+    form->programmer().tmr1Timer();
+    ASSERT_EQ(form->programmer().link().Family, family::F850);
+    // A Default makes the first backup, of the block the poll read.
+    form->click("default", false);
+    const auto list = ListBackups(folder);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].file, "SRV850_850_20240102-030405.svo");
+    EXPECT_EQ(form->programmer().panel().value("vgtrckbrAngle"), 200);
+
+    // The saved block, changed, is opened through the menu item before "Save log...".
+    testfiles::Bytes bytes = testfiles::readFile(list[0].path);
+    bytes[4] = bytes[5] = 100;
+    testfiles::writeFile(list[0].path, bytes);
+    answers.answer = list[0].path;
+    std::unique_ptr<QMenu> menu(form->makePaneMenu());
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions[actions.size() - 2]->text(), "Restore a backup...");
+    EXPECT_EQ(actions.back()->text(), "Save log...");
+    actions[actions.size() - 2]->trigger();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].folder, folder);
+    EXPECT_EQ(answers.asked[0].index, 1);
+    EXPECT_EQ(form->programmer().panel().value("vgtrckbrAngle"), 100);
+    EXPECT_TRUE(notices.notices.empty());
+}
+
 } // namespace

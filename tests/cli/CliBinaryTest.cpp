@@ -10,8 +10,10 @@
 namespace clitest {
 namespace {
 
+// Backups go to the test's folder, never to the user's data folder.
 Result cli(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string command = quote(SERVOPROG_CLI_PATH);
+    std::string command =
+        "XDG_DATA_HOME=" + quote((dir / "data").string()) + " " + quote(SERVOPROG_CLI_PATH);
     for (const auto& a : args)
         command += " " + quote(a);
     return runProcess(command, dir);
@@ -71,6 +73,15 @@ TEST(CliBinary, RunsCommandsAsAProcess) {
                         "servo 2: SRV855 (855) written and verified\n"
                         "servo 3: SRV850 (850) written and verified\n"
                         "3 servos, 0 failed\n");
+
+    // Every write made a backup in $XDG_DATA_HOME/servoprog/backups first (the two factory
+    // blocks of SRV850 within one second are the same file).
+    const Result backups = cli({"backups"}, dir);
+    EXPECT_EQ(backups.code, 0) << backups.err;
+    EXPECT_TRUE(has(backups.out, "  SRV850 (850)  95 bytes  ")) << backups.out;
+    EXPECT_TRUE(has(backups.out, "  SRV855 (855)  95 bytes  " + (dir / "data").string() +
+                                     "/servoprog/backups/SRV855_855_"))
+        << backups.out;
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 // gives when something fails.
 #include "CliTestKit.h"
 
+#include "files/Backups.h"
 #include "link/Commands.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,8 +107,15 @@ TEST_F(CliTest, ReadThenWriteRoundTripsTheServosBlock) {
 
 TEST_F(CliTest, SetGoesThroughThePanelsRules) {
     Bench b;
-    // Out of range: the panel takes the bound, says so, and the write goes on.
-    Result r = b.run({"set", "travel=300", "level1-pwm=150"});
+    // Out of range: refused, nothing written.
+    const Bytes factory = b.run({"info"}).code == kDone ? b.servo().block : Bytes{};
+    Result r = b.run({"set", "travel=100", "travel=300"});
+    EXPECT_EQ(r.code, kBadInput);
+    EXPECT_EQ(r.err, "servoprog-cli: travel 300 is out of range; the nearest value it takes is "
+                     "255; nothing was written (--clamp writes that)\n");
+    EXPECT_EQ(b.servo().block, factory);
+    // With --clamp the panel takes the bound, says so, and the write goes on.
+    r = b.run({"set", "--clamp", "travel=300", "level1-pwm=150"});
     EXPECT_EQ(r.code, kDone) << r.err;
     EXPECT_TRUE(has(r.err, "servoprog-cli: travel 300 is out of range; the panel took 255\n"));
     EXPECT_TRUE(has(r.out, "travel       255\n"));
@@ -193,7 +204,7 @@ TEST_F(CliTest, FailuresGiveTheirTextsAndExitCodes) {
          [](servo::sim::SimServo& s) { s.block.resize(60); },
          kRefused,
          "Error 03:Can't read parameter!\n"},
-        {{"write", fullSize},
+        {{"write", "--force", fullSize},
          [](servo::sim::SimServo& s) { s.block.resize(60); },
          kRefused,
          "Error 04:Can't read parameter!\n"},
@@ -243,6 +254,8 @@ TEST_F(CliTest, BadArgumentsShowUsageAndTouchNothing) {
         {"info", "--sim-servos", "851"},
         {"info", "--frobnicate"},
         {"info", "--json=yes"},
+        {"read", "--force", "--out", path("x.svo")},
+        {"write", "--clamp", "a.svo"},
     };
     for (const auto& args : cases) {
         Bench b;
@@ -427,7 +440,7 @@ TEST_F(CliTest, JsonOutput) {
           "{\"name\":\"level1-time\",\"value\":1.5,\"unit\":\"S\",\"text\":\"1.5 S\"}",
           "{\"name\":\"level3-time\",\"value\":12.2,\"unit\":\"S\",\"text\":\"12.2 S\"}]}\n"})
         EXPECT_TRUE(has(r.out, item)) << item;
-    r = b.run({"--json", "set", "travel=999"});
+    r = b.run({"--json", "set", "--clamp", "travel=999"});
     EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"parameters\":[{\"name\":"
                      "\"travel\",\"value\":255,\"unit\":\"\",\"text\":\"255\"}],\"notes\":["
                      "\"travel 999 is out of range; the panel took 255\"]}\n");
@@ -479,6 +492,118 @@ TEST_F(CliTest, VerboseShowsThePanesLinesAndNoHiddenWord) {
             ASSERT_FALSE(w.empty());
             EXPECT_FALSE(has(r.out + r.err, w)) << args[1] << " shows " << w;
         }
+    }
+}
+
+} // namespace
+} // namespace clitest
+
+namespace clitest {
+namespace {
+
+TEST_F(CliTest, WriteRefusesAFileOfAnotherServosNameUnlessForced) {
+    Bench b;
+    ASSERT_EQ(b.run({"read", "--out", path("mine.svo")}).code, kDone);
+    Bytes other = testfiles::readFile(dir / "mine.svo");
+    std::memcpy(&other[64], "OTHER***", 8);
+    other[4] = 77;
+    testfiles::writeFile(dir / "other.svo", other);
+    const Bytes before = b.servo().block;
+
+    Result r = b.run({"write", path("other.svo")});
+    EXPECT_EQ(r.code, kBadInput);
+    EXPECT_EQ(r.err, "servoprog-cli: " + path("other.svo") +
+                         " was saved from servo \"OTHER   \", not from the attached SRV850 (850); "
+                         "nothing was written (--force writes it all the same)\n");
+    EXPECT_EQ(b.servo().block, before);
+
+    r = b.run({"write", "--force", path("other.svo")});
+    EXPECT_EQ(r.code, kDone) << r.err;
+    EXPECT_EQ(b.servo().block[4], 77);
+    EXPECT_EQ(b.servo().block[64], 'S') << "the servo keeps its own name";
+    // Its own file needs no --force.
+    EXPECT_EQ(b.run({"write", path("mine.svo")}).code, kDone);
+}
+
+TEST_F(CliTest, ASecondInterruptStopsAFlashBetweenFramesAndLeavesTheBootloader) {
+    const Firmware fw = makeFirmware(dir, 2048);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Bench b;
+        std::vector<bool> holds;
+        b.holdSignals = [&](bool on) { holds.push_back(on); };
+        // The signal arrives once part of the firmware is written.
+        b.stopSignal = [&] {
+            const auto* servo = b.sim.world().servo();
+            return servo && servo->boot && servo->boot->flash().size() >= 256 ? signal : 0;
+        };
+        const Result r = b.run({"flash", fw.path}, true);
+        EXPECT_EQ(r.code, 128 + signal);
+        EXPECT_EQ(r.out, "");
+        const auto& boot = *b.servo().boot;
+        EXPECT_GE(boot.flash().size(), 256u);
+        EXPECT_LT(boot.flash().size(), fw.image.size());
+        EXPECT_EQ(boot.flash().size() % 16, 0u) << "whole frames only";
+        EXPECT_EQ(boot.leaves(), 1);
+        EXPECT_EQ(holds, (std::vector<bool>{true, false}));
+        // The bar's line is ended before the explanation.
+        EXPECT_TRUE(has(r.err, "Writing the firmware\nservoprog-cli: the update was stopped by " +
+                                   std::string(signal == SIGINT ? "Ctrl-C" : "SIGTERM") +
+                                   " after the frame under way"))
+            << r.err;
+        EXPECT_TRUE(has(r.err, "The servo has no complete firmware now"));
+        EXPECT_TRUE(has(r.err, "servoprog-cli flash " + fw.path + " --yes\n"));
+    }
+}
+
+TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
+    Bench b;
+    b.backups = {path("data/servoprog/backups"), [] {
+                     static int second = 0;
+                     return servo::WallTime{2025, 1, 2, 3, 4, second++};
+                 }};
+    const Bytes factory = b.run({"info"}).code == kDone ? b.servo().block : Bytes{};
+    ASSERT_EQ(b.run({"set", "travel=120"}).code, kDone);
+    ASSERT_EQ(b.run({"default"}).code, kDone);
+    const auto list = servo::ListBackups(path("data/servoprog/backups"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].file, "SRV850_850_20250102-030401.svo");
+    EXPECT_EQ(list[1].file, "SRV850_850_20250102-030400.svo");
+    EXPECT_EQ(testfiles::readFile(list[1].path), factory) << "before set: the factory block";
+    EXPECT_EQ(testfiles::readFile(list[0].path)[4], 120) << "before default: what set wrote";
+
+    Result r = b.run({"backups"});
+    EXPECT_EQ(r.code, kDone);
+    EXPECT_EQ(r.out, "2025-01-02 03:04:01  SRV850 (850)  95 bytes  " + list[0].path + "\n" +
+                         "2025-01-02 03:04:00  SRV850 (850)  95 bytes  " + list[1].path + "\n");
+    r = b.run({"--json", "backups"});
+    EXPECT_EQ(r.out.rfind("{\"ok\":true,\"folder\":\"" + path("data/servoprog/backups") +
+                              "\",\"backups\":[{\"file\":\"SRV850_850_20250102-030401.svo\",",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_TRUE(has(r.out, "\"name\":\"SRV850\",\"family\":850,\"time\":\"2025-01-02 03:04:00\","
+                           "\"bytes\":95}]}\n"));
+
+    // A backup that cannot be saved is told on standard error and stops nothing.
+    Bench blocked;
+    testfiles::writeFile(dir / "blocked", Bytes{1});
+    blocked.backups = {path("blocked/backups"), [] { return servo::WallTime{}; }};
+    r = blocked.run({"set", "travel=99"});
+    EXPECT_EQ(r.code, kDone) << r.err;
+    EXPECT_TRUE(has(r.err, "No backup of the servo's parameters was saved in \"" +
+                               path("blocked/backups") + "\": Not a directory."))
+        << r.err;
+    EXPECT_EQ(blocked.servo().block[4], 99);
+}
+
+TEST_F(CliTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(path("pipe.svo").c_str(), 0600), 0);
+    Bench b;
+    for (const std::string command : {"write", "flash"}) {
+        const Result r = b.run({command, path("pipe.svo")});
+        EXPECT_EQ(r.code, kBadInput) << command;
+        EXPECT_EQ(r.err,
+                  "servoprog-cli: cannot open " + path("pipe.svo") + ": Not a regular file\n");
     }
 }
 

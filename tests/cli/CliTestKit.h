@@ -67,10 +67,16 @@ struct Bench {
     servo::cli::SimDriver sim;
     servo::Settings settings = shippedSettings();
     std::function<bool()> interrupted;
+    servo::BackupPlace backups; // none unless a test gives a folder
+    std::function<int()> stopSignal;
+    std::function<void(bool)> holdSignals;
 
     Result run(std::vector<std::string> args, bool terminal = false) {
         std::ostringstream out, err;
         servo::cli::CliHost host{out, err, terminal, clock, settings, interrupted, &sim};
+        host.backups = backups;
+        host.stopSignal = stopSignal;
+        host.holdSignals = holdSignals;
         args.insert(args.begin(), "--sim");
         Result r;
         r.code = servo::cli::runCli(args, host);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -195,6 +197,155 @@ TEST_F(Sfwpack, ReportsFilesThatDoNotOpenInWords) {
         EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(dir / "out.txt")) << c.words;
     }
+}
+
+} // namespace
+
+namespace {
+
+// An Intel HEX record with its checksum.
+std::string hexRecord(unsigned address, unsigned type, const Bytes& data) {
+    Bytes b = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
+               static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
+    b.insert(b.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    std::string text = ":";
+    char t[3];
+    for (auto x : b) {
+        sum += x;
+        std::snprintf(t, sizeof t, "%02X", x);
+        text += t;
+    }
+    std::snprintf(t, sizeof t, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+    return text + t;
+}
+
+Bytes textBytes(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+class SfwpackPack : public Sfwpack {
+protected:
+    ProcResult pack(const std::string& text) {
+        writeFile(dir / "in.txt", textBytes(text));
+        return withSettings({"pack", p("in.txt"), p("out.sfw")});
+    }
+    std::string opened() {
+        servo::TXAes aes;
+        const Bytes key(16, kFill);
+        std::vector<std::uint8_t> plainOut;
+        const Bytes packed = readFile(dir / "out.sfw");
+        EXPECT_EQ(aes.AESDecMem(packed.data(), packed.size(), plainOut, key.data()), servo::kDecOk);
+        return std::string(plainOut.begin(), plainOut.end());
+    }
+};
+
+TEST_F(SfwpackPack, SplitsLongRecordsIntoSixteenByteRecords) {
+    // As srec_cat writes with a 32-byte block size, under one upper address.
+    const Bytes image = cryptotest::pattern(80, 3);
+    std::string text = "$1234SRV850  @\r\n$0800\r\n" + hexRecord(0, 4, {0x08, 0x00}) + "\r\n";
+    for (unsigned a = 0; a < image.size(); a += 32)
+        text += hexRecord(a, 0,
+                          Bytes(image.begin() + a,
+                                image.begin() + std::min<std::size_t>(a + 32, image.size()))) +
+                "\r\n";
+    text += ":00000001FF\r\n";
+    const ProcResult r = pack(text);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "sfwpack: split 2 records of more than 16 data bytes (lines 4 to 5) into "
+                        "4 records of at most 16\n");
+
+    std::string want = "$1234SRV850  @\r\n$0800\r\n" + hexRecord(0, 4, {0x08, 0x00}) + "\r\n";
+    for (unsigned a = 0; a < image.size(); a += 16)
+        want += hexRecord(a, 0, Bytes(image.begin() + a, image.begin() + a + 16)) + "\r\n";
+    want += ":00000001FF\r\n";
+    EXPECT_EQ(opened(), want);
+
+    // Records of 16 or fewer bytes pass unchanged, and nothing is said.
+    const ProcResult again = pack(want);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_EQ(again.output, "");
+    EXPECT_EQ(opened(), want);
+}
+
+TEST_F(SfwpackPack, RefusesWhatTheProgrammerRefusesNamingTheLine) {
+    const std::string head = "$1234SRV850  @\r\n";
+    const std::string data = hexRecord(0x0100, 0, {1, 2, 3, 4}) + "\r\n";
+    std::string badSum = hexRecord(0x10, 0, {9, 9});
+    badSum.back() = badSum.back() == '0' ? '1' : '0';
+    struct Case {
+        std::string text;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {head + data + hexRecord(0, 4, {0x08, 0x01}) + "\r\n" + data,
+         "line 4: data under a second upper address 08010000 (the data from line 2 is under "
+         "00000000)"},
+        {head + hexRecord(0xFFF0, 0, Bytes(20, 7)) + "\r\n",
+         "line 2: the data runs past address FFFF"},
+        {head + data + std::string("$00") + '\0' + "10\r\n", "line 3: a NUL byte"},
+        {head + "\x01" + data, "line 2: the control character 0x01"},
+        {head + data + badSum + "\r\n", "line 3: wrong checksum"},
+        {"$1234SRV850\r\n" + data, "line 1: the header line has no \"@\""},
+        {head + ":0400\r\n", "line 2: not an Intel HEX record"},
+        {head + "$00:10\r\n", "line 2: a \":\" inside a line that is no Intel HEX record"},
+    };
+    writeFile(dir / "out.sfw", Bytes{1, 2, 3});
+    for (const auto& c : cases) {
+        const ProcResult r = pack(c.text);
+        EXPECT_EQ(r.exitCode, 1) << c.words;
+        EXPECT_NE(r.output.find(p("in.txt") + " " + c.words), std::string::npos) << r.output;
+        EXPECT_EQ(readFile(dir / "out.sfw"), (Bytes{1, 2, 3})) << "the old output stays";
+    }
+
+    // A text that would make a firmware file above 16 MiB.
+    std::string big = head;
+    const std::string erase = "$0000\r\n";
+    while (big.size() <= (16u << 20))
+        big += erase;
+    const ProcResult r = pack(big);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("above the 16 MiB the programmer opens"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(readFile(dir / "out.sfw"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(Sfwpack, AFailedRunLeavesAnExistingOutputAsItWas) {
+    ASSERT_EQ(withSettings({"pack", p("fw.txt"), p("fw.sfw")}).exitCode, 0);
+    const Bytes packed = readFile(dir / "fw.sfw");
+    writeFile(dir / "out.txt", textBytes("kept"));
+    writeFile(dir / "garbage.sfw", cryptotest::pattern(64, 99));
+
+    // Not a firmware file: the existing output is not deleted.
+    ProcResult r = withSettings({"open", p("garbage.sfw"), p("out.txt")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(readFile(dir / "out.txt"), textBytes("kept"));
+
+    // A file size limit below the output's size: the write fails, is reported, and neither
+    // the old output nor a temporary file is left changed or behind.
+    const std::string limited =
+        "ulimit -f 4 && " + quote(SFWPACK_PATH) + " --settings " + quote(p("settings.ini"));
+    r = run(limited + " open " + quote(p("fw.sfw")) + " " + quote(p("out.txt")));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("sfwpack: cannot write " + p("out.txt") +
+                            ": File too large; it was "
+                            "left as it was"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(readFile(dir / "out.txt"), textBytes("kept"));
+    r = run(limited + " pack " + quote(p("fw.txt")) + " " + quote(p("fw.sfw")));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(readFile(dir / "fw.sfw"), packed);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file was left behind";
+
+    // A pipe as input is refused at once, not waited on.
+    ASSERT_EQ(mkfifo(p("pipe.txt").c_str(), 0600), 0);
+    r = withSettings({"pack", p("pipe.txt"), p("x.sfw")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("cannot read " + p("pipe.txt") + ": Not a regular file"),
+              std::string::npos)
+        << r.output;
 }
 
 } // namespace

@@ -37,3 +37,4 @@ export DISPLAY=":$display"
 export XDG_RUNTIME_DIR="$work"
 # The file dialogs start in the home folder and keep their state there.
 export HOME="$work"
+export XDG_DATA_HOME="$work/data"

@@ -5,6 +5,7 @@
 #include "Scene.h"
 
 #include "crypto/XAes.h"
+#include "files/Backups.h"
 #include "files/ConfigFile.h"
 
 #include <QLabel>
@@ -414,6 +415,54 @@ void forgetAnswers(Scene& s, const Args& a) {
     s.dialogs.answers.clear();
 }
 
+// ---- Automatic backups ------------------------------------------------------------------
+
+void backups(Scene& s, const Args& a) {
+    a.needSize(1);
+    const long long n = a.integer(0, 0);
+    const auto list = ListBackups((s.folder / kBackupFolder).string());
+    if (static_cast<long long>(list.size()) == n) return;
+    std::string names;
+    for (const auto& e : list)
+        names += (names.empty() ? "" : ", ") + e.file;
+    fail(a[0] + " backups",
+         std::to_string(list.size()) + (names.empty() ? std::string{} : ": " + names));
+}
+
+// The newest backup of "NAME_FAMILY": its bytes, its bytes at an offset, or none at all.
+void backup(Scene& s, const Args& a) {
+    if (a.size() < 2) a.bad();
+    const std::string& who = a.text(0);
+    const auto list = ListBackups((s.folder / kBackupFolder).string());
+    const auto newest = std::find_if(list.begin(), list.end(), [&](const BackupEntry& e) {
+        return e.name + "_" + std::to_string(e.family) == who;
+    });
+    if (a.is(1, "none")) {
+        a.needSize(2);
+        if (newest != list.end()) fail("no backup of " + who, newest->file);
+        return;
+    }
+    const bool at = a.is(1, "at");
+    const std::size_t offset = at ? static_cast<std::size_t>(a.integer(2, 0)) : 0;
+    const auto want = a.hex(at ? 3 : 1);
+    if (newest == list.end()) fail("a backup of " + who, "none");
+    std::ifstream in(newest->path, std::ios::binary);
+    const std::vector<std::uint8_t> have((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    if (at) {
+        if (offset + want.size() > have.size() ||
+            !std::equal(want.begin(), want.end(), have.begin() + static_cast<long>(offset)))
+            fail(newest->file + " at " + a[2] + ": " + hexOf(want.data(), want.size()),
+                 offset >= have.size()
+                     ? std::to_string(have.size()) + " bytes"
+                     : hexOf(have.data() + offset, std::min(want.size(), have.size() - offset)));
+        return;
+    }
+    if (have != want)
+        fail(newest->file + ": " + hexOf(want.data(), want.size()),
+             have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
+}
+
 const Command kCommands[] = {
     {"expect pane", "\"LINE\"...", pane},
     {"expect last", "\"LINE\"...", last},
@@ -435,6 +484,8 @@ const Command kCommands[] = {
     {"expect servo block", "OFFSET HEX...", servoBlock},
     {"expect flash", "ADDRESS HEX... | none", flash},
     {"expect erased", "HEX HEX... | none", erased},
+    {"expect backup", "\"NAME_FAMILY\" HEX... | \"NAME_FAMILY\" at OFFSET HEX... | \"NAME_FAMILY\" none", backup},
+    {"expect backups", "N", backups},
     {"expect file", "PATH HEX... | PATH size N | PATH absent | PATH svc \"TEXT\"", fileExpect},
     {"expect dialog", "open|save filter N", dialog},
     {"expect warning", "\"TEXT\"", warning},

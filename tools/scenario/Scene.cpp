@@ -43,6 +43,9 @@ Scene::Scene(bool traceOn) : trace(traceOn) {
     ports.dialogs = &dialogs;
     ports.random = &random;
     ports.notice = &notice;
+    // Backups go to the scenario's folder, named with a fixed time.
+    if (!folder.empty())
+        ports.backups = {(folder / kBackupFolder).string(), [] { return kBackupTime; }};
     form = std::make_unique<app::TForm1>(ports);
     // The advanced power dialog is not answered but shown: the window's own one opens.
     windowDialogs_ = std::make_unique<app::QtDialogs>(*form, form->form2(), form->form3());

@@ -7,6 +7,7 @@
 #include "ScriptedPorts.h"
 #include "app/TForm1.h"
 #include "base/Settings.h"
+#include "files/Backups.h"
 #include "sim/SimWorld.h"
 
 #include <cstddef>
@@ -19,6 +20,11 @@
 class QWidget;
 
 namespace servo::scenario {
+
+// Backups of a scenario go to this folder inside its own folder (as XDG_DATA_HOME "data"
+// would place them), named with this time.
+constexpr const char* kBackupFolder = "data/servoprog/backups";
+constexpr WallTime kBackupTime{2024, 6, 1, 12, 0, 0};
 
 class Scene {
 public:

@@ -10,6 +10,10 @@
 
 #include <openssl/crypto.h>
 
+#include <signal.h>
+
+#include "PlainFirmware.h"
+#include "base/AtomicFile.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
 
@@ -25,7 +29,11 @@ const char* const kUsage =
     "       sfwpack [--settings FILE] open IN.sfw OUT.txt\n"
     "\n"
     "  pack   encrypt a plain firmware text (header line, erase lines, Intel HEX\n"
-    "         records) into a firmware file\n"
+    "         records) into a firmware file. Records of more than 16 data bytes are\n"
+    "         split into records of 16; a text the programmer would refuse (a header\n"
+    "         without \"@\", a NUL or control character, a bad record or checksum, data\n"
+    "         under two upper addresses or past FFFF, a file over 16 MiB) is refused,\n"
+    "         naming the line\n"
     "  open   decrypt a firmware file back into its plain text\n"
     "\n"
     "  --settings FILE  read the firmware key from FILE instead of the servoprog.ini\n"
@@ -33,8 +41,9 @@ const char* const kUsage =
     "  -h, --help       show this text\n"
     "\n"
     "The firmware key is 16 bytes, each the value of key_fill in section [firmware].\n"
-    "The output is never written over the input. A firmware file that does not open\n"
-    "leaves no output file.\n";
+    "The output is never written over the input, and is replaced whole or not at\n"
+    "all: a failed run leaves an existing output as it was. Only regular files are\n"
+    "read.\n";
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "sfwpack: %s\n\n%s", why.c_str(), kUsage);
@@ -78,10 +87,10 @@ std::optional<std::uint8_t> keyFill(const std::string& settingsPath, const char*
     return fill;
 }
 
-std::string describeDecResult(int result, const std::string& in, const std::string& out) {
+std::string describeDecResult(int result, const std::string& in) {
     switch (result) {
     case servo::kDecCannotOpen:
-        return "cannot read " + in + " or cannot create " + out;
+        return "cannot set up the key to open " + in;
     case servo::kDecBadHeader:
         return in + " is not a firmware file for this key (header check failed: wrong key or "
                     "not a firmware file)";
@@ -126,6 +135,11 @@ int main(int argc, char** argv) {
     if (!fs::exists(in, ec)) return fail("the input " + in + " does not exist");
     if (fs::equivalent(in, out, ec))
         return fail("the output " + out + " is the input file; refusing to overwrite it");
+    // A file size limit makes the write fail with a reason, not end the program.
+    ::signal(SIGXFSZ, SIG_IGN);
+    std::vector<std::uint8_t> input;
+    if (const int error = servo::ReadRegularFile(in, input, 1u << 30))
+        return fail("cannot read " + in + ": " + servo::FileErrorText(error));
 
     auto fill = keyFill(settingsPath, argv[0]);
     if (!fill) return kExitFailure;
@@ -135,19 +149,34 @@ int main(int argc, char** argv) {
     servo::TXAes aes;
     aes.SetKeyLen(static_cast<int>(key.size()));
     int status = 0;
+    std::vector<std::uint8_t> output;
     if (command == "pack") {
-        if (!aes.AESEncFile(in.c_str(), out.c_str(), key.data()))
-            status = fail("cannot pack " + in + " into " + out +
-                          ": the input could not be read, or the output not written in full");
-    } else {
-        const int result = aes.AESDecFile(in.c_str(), out.c_str(), key.data());
-        if (result != servo::kDecOk) {
-            // What is left holds nothing or a partial text: do not leave it to be mistaken
-            // for firmware.
-            if (result != servo::kDecCannotOpen) fs::remove(out, ec);
-            status = fail(describeDecResult(result, in, out));
+        const sfwpack::Prepared prepared =
+            sfwpack::PreparePlainFirmware(std::string(input.begin(), input.end()));
+        if (!prepared.ok) {
+            status = fail(in + " " + prepared.error + "; nothing was written");
+        } else if (!aes.AESEncMem(reinterpret_cast<const std::uint8_t*>(prepared.text.data()),
+                                  prepared.text.size(), output, key.data())) {
+            status = fail("cannot encrypt " + in);
+        } else if (output.size() > sfwpack::kMaxPackedBytes) {
+            status = fail(in + " makes a firmware file of " + std::to_string(output.size()) +
+                          " bytes, above the 16 MiB the programmer opens; nothing was written");
+        } else if (!prepared.note.empty()) {
+            std::fprintf(stderr, "sfwpack: %s\n", prepared.note.c_str());
         }
+    } else {
+        const int result = aes.AESDecMem(input.data(), input.size(), output, key.data());
+        // A partial text is never written: it could be mistaken for firmware.
+        if (result != servo::kDecOk) status = fail(describeDecResult(result, in));
     }
     OPENSSL_cleanse(key.data(), key.size());
+    if (status == 0) {
+        bool notCreated = false;
+        if (const int error = servo::WriteFileAtomically(out, output, &notCreated))
+            status = fail(std::string(notCreated ? "cannot create " : "cannot write ") + out +
+                          ": " + servo::FileErrorText(error) +
+                          (fs::exists(out, ec) ? "; it was left as it was" : ""));
+    }
+    if (command == "open" && !output.empty()) OPENSSL_cleanse(output.data(), output.size());
     return status;
 }
