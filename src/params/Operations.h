@@ -38,6 +38,9 @@ struct OperationPorts {
 
 class ServoOperations {
 public:
+    static constexpr const char* kPreviewRefusedLine =
+        "Error 08:The panel shows a preview, not the servo. Read the servo first!";
+
     explicit ServoOperations(OperationPorts ports) : p_(std::move(ports)) {}
 
     void imgReadClick(bool shift);
@@ -46,7 +49,10 @@ public:
 
 private:
     void log(const char* line) { p_.pane.appendLine(line); }
-    void readFamilyFromQuery(bool shift);
+    // Read's reading of the servo: the block, shown on the panel. Quiet: no success line and
+    // no Shift mode (the read-back after Default). False after an error line.
+    bool readServo(bool shift, bool quiet);
+    bool readFamilyFromQuery(bool shift, bool quiet);
     void writeFromPanel();
     void writeFromFile();
     // Sends the shared image as the family writes it: 95 bytes at 0, or the 438 frame.
