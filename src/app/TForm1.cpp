@@ -203,6 +203,15 @@ void TForm1::buildWindow() {
         page->setAccessibleName(QString::fromLatin1(pg.caption));
         cxpgcntrl1_->addWidget(page);
     }
+    // Beside the identity box: whose values the panel shows. Above the pages, so that one
+    // label serves both.
+    lblPanelSource_ = new QLabel(rzpnl1);
+    lblPanelSource_->setObjectName("lblPanelSource");
+    lblPanelSource_->setGeometry(390, 46, 166, 70);
+    lblPanelSource_->setWordWrap(true);
+    lblPanelSource_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    skinAs(lblPanelSource_, Look::Identity);
+
     // The panel's controls are added by the panel view once the model exists.
     img8_ = new Picture(Picture::Kind::Link, "img8", cxpgcntrl1_->widget(0),
                         QStringLiteral("Follow us"));
@@ -252,7 +261,11 @@ void TForm1::showModel() {
     imgNoConn_->setVisible(!shell.connected());
     imgConn_->move(shell.connLeft(), imgConn_->y());
     imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
-    if (panelView_) panelView_->refresh();
+    if (panelView_) {
+        panelView_->refresh();
+        panelView_->markChanged(programmer_->panel().source().changedControls());
+    }
+    lblPanelSource_->setText(QString::fromStdString(programmer_->panelSourceText()));
     form3_->refresh();
     // The panel model decides whether Default and UPF may be used.
     const PanelModel& panel = programmer_->panel();
@@ -356,6 +369,10 @@ void TForm1::img8Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    if (!destroyed_ && !programmer_->mayClose()) {
+        e->ignore();
+        return;
+    }
     if (!destroyed_) {
         programmer_->FormDestroy();
         destroyed_ = true;

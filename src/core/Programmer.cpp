@@ -43,6 +43,11 @@ void Programmer::FormCreate() {
     link_.QueryToggle = false;
 }
 
+bool Programmer::mayClose() {
+    const PanelSource& source = panel_.source();
+    return !source.hasUnwrittenChanges() || ports_.dialogs.askExit(source.exitQuestion());
+}
+
 void Programmer::tmr1Timer() {
     poll_.tmr1Timer();
 }

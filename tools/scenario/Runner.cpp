@@ -96,6 +96,8 @@ const char* kindName(ScriptedDialogs::Kind kind) {
         return "open";
     case ScriptedDialogs::Kind::Save:
         return "save";
+    case ScriptedDialogs::Kind::Exit:
+        return "exit";
     default:
         return "warning";
     }
@@ -139,6 +141,12 @@ std::optional<std::string> ScriptedDialogs::saveFile(const std::string&, int fil
 bool ScriptedDialogs::askFirmwareWarning(const std::string& text, int, int) {
     lastWarning = text;
     auto a = take(Kind::Warning, "the firmware-model warning");
+    return a && a->yes;
+}
+
+bool ScriptedDialogs::askExit(const std::string& question) {
+    lastExitQuestion = question;
+    auto a = take(Kind::Exit, "the exit question");
     return a && a->yes;
 }
 
@@ -541,9 +549,12 @@ void Runner::answerCommand(const Line& line) {
     } else if (a.is(1, "warning") && (a.is(2, "yes") || a.is(2, "no"))) {
         answer.kind = ScriptedDialogs::Kind::Warning;
         answer.yes = a.is(2, "yes");
+    } else if (a.is(1, "exit") && (a.is(2, "yes") || a.is(2, "no"))) {
+        answer.kind = ScriptedDialogs::Kind::Exit;
+        answer.yes = a.is(2, "yes");
     } else {
-        bad("answer takes: open PATH|cancel, save PATH|cancel, warning yes|no [ticks N] "
-            "[unplug]");
+        bad("answer takes: open PATH|cancel, save PATH|cancel, warning yes|no, exit yes|no "
+            "[ticks N] [unplug]");
     }
     if (next < a.size() && a.is(next, "ticks")) {
         const long long n = next + 1 < a.size() ? parseInt(a.at(next + 1)).value_or(-1) : -1;
@@ -907,6 +918,13 @@ void Runner::expect(const Line& line) {
             fail("every answer used", std::to_string(dialogs_.answers.size()) +
                                           " left, the next for " +
                                           kindName(dialogs_.answers.front().kind) + " dialog");
+    } else if (what == "changed" && a.size() == 4) {
+        // A panel control marked as changed and not yet written.
+        QWidget* w = needWidget(a.at(2));
+        const bool want = yesNo(3);
+        const bool have = w->property("changed").toBool();
+        if (have != want)
+            fail(a.at(2) + " changed " + (want ? "yes" : "no"), have ? "yes" : "no");
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));
