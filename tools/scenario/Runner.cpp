@@ -483,7 +483,8 @@ void Runner::fileCommand(const Line& line) {
     Args a{line};
     auto bad = [&](const std::string& why) { throw Failure{why, false}; };
     if (a.size() < 3)
-        bad("file takes PATH HEX..., or PATH svc \"TEXT\", or PATH sfw \"TEXT\" [cut N]");
+        bad("file takes PATH HEX..., or PATH svc \"TEXT\", or PATH sfw \"TEXT\" [cut N], or PATH "
+            "sfw HEX...");
     std::vector<std::uint8_t> bytes;
     if (a.is(2, "svc") && a.size() == 4 && line.words[3].quoted) {
         auto keys = ConfigFileKeysFrom(settings_);
@@ -499,6 +500,11 @@ void Runner::fileCommand(const Line& line) {
             bytes.resize(bytes.size() -
                          std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(cut)));
         }
+    } else if (a.is(2, "sfw") && a.size() >= 4 && !line.words[3].quoted) {
+        // The plain text as bytes, for texts with bytes that quotes cannot carry (NUL, tab).
+        auto plain = parseHex(line.words, 3);
+        if (!plain) bad("file PATH sfw takes \"TEXT\" [cut N], or HEX...");
+        bytes = firmwareFile(std::string(plain->begin(), plain->end()));
     } else if (a.is(2, "size") && a.size() == 4) {
         const long long n = parseInt(a.at(3)).value_or(-1);
         if (n < 0 || n > (1 << 24)) bad("file PATH size takes a count of bytes");
@@ -923,8 +929,7 @@ void Runner::expect(const Line& line) {
         QWidget* w = needWidget(a.at(2));
         const bool want = yesNo(3);
         const bool have = w->property("changed").toBool();
-        if (have != want)
-            fail(a.at(2) + " changed " + (want ? "yes" : "no"), have ? "yes" : "no");
+        if (have != want) fail(a.at(2) + " changed " + (want ? "yes" : "no"), have ? "yes" : "no");
     } else if (what == "title" && a.size() == 3) {
         std::string have = form_->windowTitle().toStdString();
         if (have != a.at(2)) fail("title " + quote(a.at(2)), quote(have));
