@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -207,10 +208,13 @@ void TForm1::buildWindow() {
     // label serves both.
     lblPanelSource_ = new QLabel(rzpnl1);
     lblPanelSource_->setObjectName("lblPanelSource");
-    lblPanelSource_->setGeometry(390, 46, 166, 70);
+    lblPanelSource_->setGeometry(388, 45, 170, 74);
     lblPanelSource_->setWordWrap(true);
     lblPanelSource_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    skinAs(lblPanelSource_, Look::Identity);
+    skinAs(lblPanelSource_, Look::ProgressStep);
+    QFont small = lblPanelSource_->font();
+    small.setPixelSize(11);
+    lblPanelSource_->setFont(small);
 
     // The panel's controls are added by the panel view once the model exists.
     img8_ = new Picture(Picture::Kind::Link, "img8", cxpgcntrl1_->widget(0),
