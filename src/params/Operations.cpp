@@ -138,7 +138,13 @@ void ServoOperations::writeFromFile() {
         log("Error 506:Can't write parameter!");
         return;
     }
-    log(sendSharedImage() ? "Success write parameter!" : "Error 507:Can't write parameter!");
+    if (!sendSharedImage()) {
+        log("Error 507:Can't write parameter!");
+        return;
+    }
+    // The servo now holds the file's bytes, not what the panel shows.
+    p_.panel.source().servoOverwritten();
+    log("Success write parameter!");
 }
 
 bool ServoOperations::sendSharedImage() {

@@ -53,6 +53,12 @@ void PanelSource::servoGone() {
     panel_.touch();
 }
 
+void PanelSource::servoOverwritten() {
+    if (kind_ == Kind::Preview) return;
+    kind_ = Kind::Stale;
+    panel_.touch();
+}
+
 std::vector<std::string> PanelSource::changedControls() const {
     std::vector<std::string> out;
     for (const auto& [name, was] : loadedValues_) {
@@ -90,6 +96,9 @@ std::string PanelSource::statusText(const LinkState& link) const {
     case Kind::Gone:
         text = servo.empty() ? "Panel: values of a servo that has gone"
                              : "Panel: values of servo " + servo + ", which has gone";
+        break;
+    case Kind::Stale:
+        text = "Panel: not what the servo holds, a file was written to it; read the servo";
         break;
     }
     if (changed > 0) text += "; " + changedText(changed);

@@ -22,6 +22,7 @@ public:
         File,    // a parameter file's values, not yet written
         Preview, // a family's panel shown from an empty image: no servo's values
         Gone,    // values of a servo that has been pulled out
+        Stale,   // values the servo no longer holds: a file was written to it since
     };
 
     explicit PanelSource(PanelModel& panel);
@@ -37,6 +38,9 @@ public:
     void previewShown();
     // The servo whose values are shown has gone; a file's values or a preview stay as they are.
     void servoGone();
+    // An encrypted file's bytes were written to the servo, past the panel: whatever the panel
+    // shows (a preview aside), the servo no longer holds it.
+    void servoOverwritten();
 
     Kind kind() const { return kind_; }
     bool isPreview() const { return kind_ == Kind::Preview; }

@@ -103,6 +103,9 @@ TEST_F(PanelSourceTest, EveryStateHasItsLineAndTellsTheObserver) {
          "Panel: a preview, not a servo's values"},
         {"a servo with no name", [](PanelSourceTest& t) { t.panel.source().servoLoaded(""); },
          K::Servo, "Panel: the servo's values"},
+        {"a file written to the servo past the panel",
+         [](PanelSourceTest& t) { t.panel.source().servoOverwritten(); }, K::Stale,
+         "Panel: not what the servo holds, a file was written to it; read the servo"},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
