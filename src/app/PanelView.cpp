@@ -60,6 +60,32 @@ void PanelBinding::refresh() {
         refreshOne(b);
 }
 
+void PanelBinding::markChanged(const std::vector<std::string>& names) {
+    static const QColor kChanged(0xff, 0xb0, 0x40);
+    for (const Bound& b : bound_) {
+        if (b.kind == Kind::Label) continue;
+        QWidget* w = b.widget;
+        const bool on = std::binary_search(names.begin(), names.end(), b.name);
+        if (w->property("changed").toBool() == on) continue;
+        w->setProperty("changed", on);
+        if (on) {
+            unmarked_[w] = w->palette();
+            QPalette p = w->palette();
+            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                              QPalette::Highlight}) {
+                p.setColor(QPalette::Active, role, kChanged);
+                p.setColor(QPalette::Inactive, role, kChanged);
+            }
+            w->setPalette(p);
+            w->setToolTip(QStringLiteral("Changed, not yet written to the servo"));
+        } else {
+            w->setPalette(unmarked_[w]);
+            unmarked_.erase(w);
+            w->setToolTip({});
+        }
+    }
+}
+
 void PanelBinding::refreshOne(const Bound& b) {
     QWidget* w = b.widget;
     const QSignalBlocker blocker(w);

@@ -6,6 +6,7 @@
 
 #include "params/PanelModel.h"
 
+#include <QPalette>
 #include <QRect>
 #include <QString>
 
@@ -39,6 +40,9 @@ public:
 
     // Redraws every bound widget from the model, with the widgets' signals blocked.
     void refresh();
+    // Marks the controls named (sorted) as changed and not yet written, and unmarks the
+    // others. A marked widget carries the property "changed" = true.
+    void markChanged(const std::vector<std::string>& names);
 
     PanelModel& model() { return model_; }
 
@@ -54,6 +58,7 @@ private:
 
     PanelModel& model_;
     std::vector<Bound> bound_;
+    std::map<QWidget*, QPalette> unmarked_; // the palettes of marked widgets before marking
 };
 
 // The pages "AAS" and "UPL" of the panel, built on the pages given.
@@ -62,6 +67,7 @@ public:
     PanelView(PanelModel& model, QWidget* aasPage, QWidget* uplPage);
 
     void refresh() { binding_.refresh(); }
+    void markChanged(const std::vector<std::string>& names) { binding_.markChanged(names); }
     // The identity labels (cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5, cxlbl6, cxlbl7);
     // the shell model fills them.
     const std::map<std::string, QLabel*>& identityLabels() const { return identity_; }

@@ -4,6 +4,7 @@
 #include "app/TForm3.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QWindow>
 
@@ -22,6 +23,12 @@ void QtDialogs::showAdvancedPower(int dx, int dy) {
     advancedPower_.winId();
     if (QWindow* w = advancedPower_.windowHandle()) w->setTransientParent(main_.windowHandle());
     advancedPower_.show();
+}
+
+bool QtDialogs::askExit(const std::string& question) {
+    return QMessageBox::question(&main_, main_.windowTitle(), QString::fromStdString(question),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtProgress::progress(double fraction, const std::string& step) {

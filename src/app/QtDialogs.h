@@ -20,6 +20,7 @@ public:
         : main_(mainWindow), warning_(warning), advancedPower_(advancedPower) {}
     bool askFirmwareWarning(const std::string& text, int dx, int dy) override;
     void showAdvancedPower(int dx, int dy) override;
+    bool askExit(const std::string& question) override;
 
 private:
     QWidget& main_;

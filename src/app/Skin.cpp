@@ -433,7 +433,11 @@ private:
         const QRectF done(groove.left(), groove.top(), handle.center().x() - groove.left(),
                           groove.height());
         p->setPen(Qt::NoPen);
-        p->setBrush(enabled ? QBrush(horizontalAccent(groove)) : QBrush(rgb(0x4b4f57)));
+        // A value changed and not yet written is filled in the marking colour.
+        const bool changed = widget && widget->property("changed").toBool();
+        p->setBrush(!enabled  ? QBrush(rgb(0x4b4f57))
+                    : changed ? QBrush(so->palette.color(QPalette::Highlight))
+                              : QBrush(horizontalAccent(groove)));
         p->drawRoundedRect(done, 3, 3);
         const bool hover =
             enabled && (so->state & State_MouseOver) && (so->activeSubControls & SC_SliderHandle);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -206,6 +207,18 @@ void TForm1::buildWindow() {
         page->setAccessibleName(QString::fromLatin1(pg.caption));
         cxpgcntrl1_->addWidget(page);
     }
+    // Beside the identity box: whose values the panel shows. Above the pages, so that one
+    // label serves both.
+    lblPanelSource_ = new QLabel(rzpnl1);
+    lblPanelSource_->setObjectName("lblPanelSource");
+    lblPanelSource_->setGeometry(388, 45, 170, 74);
+    lblPanelSource_->setWordWrap(true);
+    lblPanelSource_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    skinAs(lblPanelSource_, Look::ProgressStep);
+    QFont small = lblPanelSource_->font();
+    small.setPixelSize(11);
+    lblPanelSource_->setFont(small);
+
     // The panel's controls are added by the panel view once the model exists.
     img8_ = new Picture(Picture::Kind::Link, "img8", cxpgcntrl1_->widget(0),
                         QStringLiteral("Follow us"));
@@ -255,7 +268,11 @@ void TForm1::showModel() {
     imgNoConn_->setVisible(!shell.connected());
     imgConn_->move(shell.connLeft(), imgConn_->y());
     imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
-    if (panelView_) panelView_->refresh();
+    if (panelView_) {
+        panelView_->refresh();
+        panelView_->markChanged(programmer_->panel().source().changedControls());
+    }
+    lblPanelSource_->setText(QString::fromStdString(programmer_->panelSourceText()));
     form3_->refresh();
     // The panel model decides whether Default and UPF may be used.
     const PanelModel& panel = programmer_->panel();
@@ -396,6 +413,10 @@ void TForm1::img8Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
+    if (!destroyed_ && !programmer_->mayClose()) {
+        e->ignore();
+        return;
+    }
     if (!destroyed_) {
         programmer_->FormDestroy();
         destroyed_ = true;

@@ -149,6 +149,7 @@ private:
     Picture* img8_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressStep_ = nullptr;
+    QLabel* lblPanelSource_ = nullptr;       // whose values the panel shows
     std::map<QString, QPushButton*> corner_; // "read" ... "exit"
     std::map<std::string, QLabel*> identity_;
 };

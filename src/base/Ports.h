@@ -70,6 +70,9 @@ public:
     // Shows the warning text; true when the user answers Yes.
     virtual bool askFirmwareWarning(const std::string& text, int dx, int dy) = 0;
     virtual void showAdvancedPower(int dx, int dy) = 0;
+    // Asks whether the program may close although the panel holds changes not yet written;
+    // true when the user answers Yes. Front ends that never close that way need not ask.
+    virtual bool askExit(const std::string& /*question*/) { return true; }
 };
 
 // Pseudo-random numbers: unpredictably seeded in the program, fixed in tests.

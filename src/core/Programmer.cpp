@@ -6,9 +6,12 @@ namespace servo {
 
 Programmer::Programmer(ProgrammerPorts ports)
     : ports_(ports), blocks_(link_, ports.clock),
-      attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_),
-      poll_(link_, blocks_, ports.pane, shell_, ports.clock,
-            [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); }),
+      attachment_(link_, ports.hid, blocks_, ports.pane, ports.timer, shell_,
+                  [this] { panel_.source().servoGone(); }),
+      poll_(
+          link_, blocks_, ports.pane, shell_, ports.clock,
+          [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
+          [this] { panel_.source().servoGone(); }),
       files_(ParamFilesPorts{link_, panel_, shell_, ports.pane, ports.files, ports.notice,
                              ports.clock, ports.settings}),
       backups_(ports.backups, ports.notice),
@@ -51,6 +54,11 @@ void Programmer::FormCreate() {
     link_.QueryToggle = false;
 }
 
+bool Programmer::mayClose() {
+    const PanelSource& source = panel_.source();
+    return !source.hasUnwrittenChanges() || ports_.dialogs.askExit(source.exitQuestion());
+}
+
 void Programmer::tmr1Timer() {
     TraceOperation op("poll");
     poll_.tmr1Timer();
@@ -62,6 +70,7 @@ void Programmer::LoadPanel(ServoFamily family, std::span<const std::uint8_t> ima
     backups_.remember(family, link_.ServoName, image);
     // The family-855 loader also disables Default, as the poll and Read require.
     layout->decode(panel_, image);
+    panel_.source().servoLoaded(link_.ServoName);
 }
 
 } // namespace servo

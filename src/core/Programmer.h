@@ -81,6 +81,10 @@ public:
         upfShift_ = shift;
         firmware_.imgUPFClick();
     }
+    // Whether the program may close: with changed values not yet written, the user is asked.
+    bool mayClose();
+    // The panel's source as one line, for the window's status label.
+    std::string panelSourceText() const { return panel_.source().statusText(link_); }
 
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }

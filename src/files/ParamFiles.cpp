@@ -1,12 +1,14 @@
 #include "files/ParamFiles.h"
 
 #include "base/AtomicFile.h"
+#include "link/Poll.h"
 #include "params/Codecs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -76,8 +78,12 @@ void ParamFiles::imgOpenClick() {
 
     std::copy_n(bytes.begin(), length, image_.begin());
     const FamilyLayout* layout = familyLayout(family);
-    if (knownFamily(family) && layout && layout->decode)
+    if (knownFamily(family) && layout && layout->decode) {
         layout->decode(ports_.panel, std::span<const std::uint8_t>(image_.data(), length));
+        // A 95-byte image keeps the name of the servo it was saved from at bytes 64 to 71.
+        const std::string stored = length == kImageSize ? ServoNameFrom(&bytes[64]) : "";
+        ports_.panel.source().fileLoaded(std::filesystem::path(*path).filename().string(), stored);
+    }
 }
 
 void ParamFiles::imgSaveClick(bool shift) {
@@ -141,6 +147,7 @@ void ParamFiles::showPreview(ServoFamily family) {
         ports_.shell.setPage(layout->page);
         layout->decode(ports_.panel, image);
     }
+    ports_.panel.source().previewShown();
 }
 
 void ParamFiles::showProgress() {
@@ -207,6 +214,13 @@ bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {
         return false;
     case ConfigTextCheck::Ok:
         break;
+    }
+    // The file must carry the attached family's whole image, as the program writes it: the
+    // write sends the family's full length, so a short count would send stale bytes with it.
+    const std::size_t whole = ports_.link.Family == family::F438 ? kImage438Size - 1 : kImageSize;
+    if (bytes.size() != whole) {
+        ports_.pane.appendLine(kIncorrectConfigLine);
+        return false;
     }
     if (!bytes.empty()) {
         if (!destination) return false;

@@ -62,7 +62,8 @@ public:
     // Writes nothing when n is above the image size (no caller passes more).
     void WriteConfigFile(const std::uint8_t* bytes, unsigned n);
     // Lets the user choose an encrypted file, checks it whole and stores its bytes at the
-    // start of destination (room for 95 bytes). False, with destination untouched, on a
+    // start of destination (room for 95 bytes). The file must carry the attached family's whole
+    // image (21 bytes for family 438, else 95). False, with destination untouched, on a
     // cancelled dialog, a file above 1024 bytes, a file that cannot be read, or a refused text.
     bool ReadConfigFile(std::uint8_t* destination);
 

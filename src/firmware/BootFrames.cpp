@@ -50,24 +50,47 @@ std::optional<std::array<std::uint8_t, 2>> ParseEraseLine(const std::string& lin
     return std::array<std::uint8_t, 2>{*a, *b};
 }
 
-std::optional<DataRecord> ParseDataRecord(const std::string& line) {
-    if (line.size() < 3 || (line.size() - 1) % 2 != 0) return std::nullopt;
+ParsedRecord ParseRecord(const std::string& line) {
+    ParsedRecord out;
+    if (line.size() < 3 || (line.size() - 1) % 2 != 0) {
+        // An odd digit left over is not a byte; a line too short holds no count.
+        for (std::size_t i = 1; i < line.size(); ++i)
+            if (hexDigit(line[i]) < 0) {
+                out.fault = RecordFault::NotHex;
+                return out;
+            }
+        out.fault = RecordFault::WrongLength;
+        return out;
+    }
     std::vector<std::uint8_t> bytes;
     for (std::size_t pos = 2; pos < line.size(); pos += 2) {
         const auto b = HexPairAt(line, pos);
-        if (!b) return std::nullopt;
+        if (!b) {
+            out.fault = RecordFault::NotHex;
+            return out;
+        }
         bytes.push_back(*b);
     }
     const std::size_t count = bytes[0];
-    if (count > kMaxRecordData || bytes.size() != count + 5) return std::nullopt;
-    DataRecord r;
+    if (bytes.size() != count + 5) {
+        out.fault = RecordFault::WrongLength;
+        return out;
+    }
+    DataRecord& r = out.record;
     r.count = bytes[0];
     r.address = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
     r.type = bytes[3];
     r.data.assign(bytes.begin() + 4, bytes.begin() + 4 + static_cast<std::ptrdiff_t>(count));
     r.checksum = bytes.back();
-    if (RecordChecksum(r) != r.checksum) return std::nullopt;
-    return r;
+    if (RecordChecksum(r) != r.checksum) out.fault = RecordFault::WrongChecksum;
+    return out;
+}
+
+std::optional<DataRecord> ParseDataRecord(const std::string& line) {
+    ParsedRecord parsed = ParseRecord(line);
+    if (parsed.fault != RecordFault::None || parsed.record.count > kMaxRecordData)
+        return std::nullopt;
+    return std::move(parsed.record);
 }
 
 std::uint8_t RecordChecksum(const DataRecord& record) {

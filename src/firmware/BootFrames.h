@@ -45,6 +45,15 @@ struct DataRecord {
     std::vector<std::uint8_t> data;
     std::uint8_t checksum = 0;
 };
+// An Intel HEX record of any type, read from character 2 of its line, and what is wrong
+// with it, if anything (record is then filled only as far as it could be read).
+enum class RecordFault { None, NotHex, WrongLength, WrongChecksum };
+struct ParsedRecord {
+    DataRecord record;
+    RecordFault fault = RecordFault::None;
+};
+ParsedRecord ParseRecord(const std::string& line);
+
 // The record of a data-record line. Empty unless every character after the first is a
 // hexadecimal digit, the digits are exactly count + 5 bytes, the count is at most
 // kMaxRecordData and the checksum is correct.

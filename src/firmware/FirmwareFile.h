@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,44 @@ using FirmwareLines = std::vector<std::string>;
 // line; a zero byte ends the text.
 FirmwareLines SplitFirmwareText(const std::uint8_t* text, std::size_t size);
 
+// The first thing wrong with a firmware file: its line, counted from 1 as an editor shows it,
+// and what is wrong with it in a few plain words.
+struct FirmwareFault {
+    std::size_t line = 1;
+    std::string reason;
+};
+// "-->line N: REASON", the line logged after the damaged-file error.
+std::string FirmwareFaultLine(const FirmwareFault& fault);
+
+// The first fault of a decrypted firmware text, checked whole before anything is erased: a NUL
+// or another control character (tab, CR and LF are fine), no text at all, a header without
+// hexadecimal identity bytes or without "@", an erase line that is not hexadecimal, an Intel
+// HEX record of any type that is malformed or has a wrong checksum, a data record of more than
+// kMaxRecordData bytes or running past address FFFF, and data records under two different
+// upper addresses (types 02 and 04), which 16-bit frames would write on top of each other.
+std::optional<FirmwareFault> CheckFirmwareText(const std::uint8_t* text, std::size_t size);
+// The same checks on lines already split (control characters other than tab aside).
+std::optional<FirmwareFault> CheckFirmwareLines(const FirmwareLines& lines);
+// True when CheckFirmwareLines finds nothing.
+bool FirmwareTextIsSound(const FirmwareLines& lines);
+
+// The fault for a decryption result other than kDecOk, on line 1.
+FirmwareFault DecryptionFault(int decryption);
+
 // Reads and decrypts a firmware file in memory with the 16-byte key of keyFill bytes. One of
 // AesDecResult (kDecCannotOpen also for a file too large to be firmware); lines holds the text
-// only when the result is kDecOk.
-int DecryptFirmwareFile(const std::string& path, std::uint8_t keyFill, FirmwareLines& lines);
+// only when the result is kDecOk. With `fault`, the whole text is checked as well.
+int DecryptFirmwareFile(const std::string& path, std::uint8_t keyFill, FirmwareLines& lines,
+                        std::optional<FirmwareFault>* fault = nullptr);
 
 struct FirmwareFile {
     bool cancelled = false; // the user closed the dialog without a file
     int decryption = 0;     // AesDecResult of the chosen file
     FirmwareLines lines;
+    std::optional<FirmwareFault> fault; // why the file cannot be used, if it cannot
 };
-// Lets the user choose a firmware file and decrypts it.
+// Lets the user choose a firmware file, decrypts it and checks it whole.
 FirmwareFile LoadFirmwareFile(FileDialogPort& files, std::uint8_t keyFill);
-
-// True when every line the update would use can be used: at least one line, hexadecimal
-// characters 2-5 in the header, hexadecimal erase lines, and data records that are sound
-// Intel HEX (correct checksum, at most kMaxRecordData data bytes).
-bool FirmwareTextIsSound(const FirmwareLines& lines);
 
 enum class HeaderVerdict {
     GoOn,

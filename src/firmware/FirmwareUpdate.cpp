@@ -124,14 +124,17 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     progress_.progress(0.0, "Opening the firmware file");
     const FirmwareFile file = LoadFirmwareFile(files_, fw.keyFill);
     if (file.cancelled) {
-        abandon(boot);
+        // Nothing was erased: the servo goes back to its firmware and the poll goes on.
+        boot.LeaveBootloader();
+        resumePoll();
         return;
     }
     // The whole file is checked before the key exchange, so a bad file erases nothing.
-    if (file.decryption != kDecOk || !FirmwareTextIsSound(file.lines)) {
+    if (file.fault || file.decryption != kDecOk) {
         boot.LeaveBootloader();
         resumePoll();
         log(kFileDamaged);
+        log(FirmwareFaultLine(file.fault.value_or(DecryptionFault(file.decryption))));
         return;
     }
 

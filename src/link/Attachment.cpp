@@ -68,6 +68,7 @@ void AdapterAttachment::jv1DeviceUnplug() {
     link_.AdapterCheckedOut = false;
     link_.Adapter.reset();
     ResetServoInfo();
+    if (servoGone_) servoGone_();
 }
 
 void AdapterAttachment::AdapterDenied(const HidDeviceInfo&) {

@@ -7,6 +7,8 @@
 #include "link/BlockTransfer.h"
 #include "link/LinkState.h"
 
+#include <functional>
+
 namespace servo {
 
 constexpr std::uint16_t kAdapterVendor = 0x0471;
@@ -20,8 +22,9 @@ constexpr const char* kAdapterDeniedLine =
 class AdapterAttachment {
 public:
     AdapterAttachment(LinkState& link, HidController& hid, BlockLink& blocks, MessagePane& pane,
-                      PollTimer& timer, ShellModel& shell)
-        : link_(link), hid_(hid), blocks_(blocks), pane_(pane), timer_(timer), shell_(shell) {}
+                      PollTimer& timer, ShellModel& shell, std::function<void()> servoGone = {})
+        : link_(link), hid_(hid), blocks_(blocks), pane_(pane), timer_(timer), shell_(shell),
+          servoGone_(std::move(servoGone)) {}
 
     void jv1Arrival(const HidDeviceInfo& device);
     void jv1DeviceUnplug();
@@ -39,6 +42,7 @@ private:
     MessagePane& pane_;
     PollTimer& timer_;
     ShellModel& shell_;
+    std::function<void()> servoGone_; // told when the adapter, and any servo in it, goes
     bool deniedTold_ = false;
 };
 

@@ -73,9 +73,18 @@ void ServoPoll::tmr1Timer() {
         link_.ServoPresent = false;
 
     if (!link_.ServoWasPresent && link_.ServoPresent) identify(reply.data());
-    if (link_.ServoWasPresent && !link_.ServoPresent) pane_.appendLine("Servo remove!");
+    if (link_.ServoWasPresent && !link_.ServoPresent) servoRemoved();
     link_.ServoWasPresent = link_.ServoPresent;
     link_.PollBusy = false;
+}
+
+void ServoPoll::servoRemoved() {
+    pane_.appendLine("Servo remove!");
+    // The identity goes with the servo, so that the next one is never taken for it (the
+    // firmware check compares with this name). The panel keeps its values.
+    link_.ServoName.clear();
+    shell_.resetIdentityLabels();
+    if (servoGone_) servoGone_();
 }
 
 void ServoPoll::classify(const std::uint8_t* a) {

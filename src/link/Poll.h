@@ -33,9 +33,9 @@ public:
     static constexpr std::uint8_t kShortQuery = 4, kLongQuery = 254;
 
     ServoPoll(LinkState& link, BlockLink& blocks, MessagePane& pane, ShellModel& shell,
-              Clock& clock, PanelLoader loadPanel)
+              Clock& clock, PanelLoader loadPanel, std::function<void()> servoGone = {})
         : link_(link), blocks_(blocks), pane_(pane), shell_(shell), clock_(clock),
-          loadPanel_(std::move(loadPanel)) {}
+          loadPanel_(std::move(loadPanel)), servoGone_(std::move(servoGone)) {}
 
     // One tick of the poll timer.
     void tmr1Timer();
@@ -43,6 +43,7 @@ public:
 private:
     void classify(const std::uint8_t* answer);
     void identify(const std::uint8_t* answer);
+    void servoRemoved();
 
     LinkState& link_;
     BlockLink& blocks_;
@@ -50,6 +51,7 @@ private:
     ShellModel& shell_;
     Clock& clock_;
     PanelLoader loadPanel_;
+    std::function<void()> servoGone_; // told when a servo that was present goes away
 };
 
 } // namespace servo

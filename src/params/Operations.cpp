@@ -24,25 +24,30 @@ void ServoOperations::imgReadClick(bool shift) {
         log("Error 01:Please check connect of module!");
         return;
     }
+    readServo(shift, false);
+}
+
+bool ServoOperations::readServo(bool shift, bool quiet) {
     if (p_.link.Family == family::F438) {
         std::array<std::uint8_t, cmd::Image438Length> image{};
         if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::Image438Address, cmd::Image438Length,
                                  image.data())) {
             log("Error 03:Can't read parameter!");
-            return;
+            return false;
         }
         p_.loadPanel(family::F438, image);
+        if (quiet) return true;
         log("Success read parameter!");
         if (shift) {
             log("High Level Read Mode!");
             p_.writeConfigFile(image.data(), cmd::Image438Length - 1);
         }
-        return;
+        return true;
     }
-    readFamilyFromQuery(shift);
+    return readFamilyFromQuery(shift, quiet);
 }
 
-void ServoOperations::readFamilyFromQuery(bool shift) {
+bool ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
     std::array<std::uint8_t, 4> r{};
     const bool answered = p_.blocks.ReadBlock(cmd::ServoQuery, 0, 4, r.data());
     ServoFamily found = family::None;
@@ -59,7 +64,7 @@ void ServoOperations::readFamilyFromQuery(bool shift) {
         p_.link.Family = family::None;
         p_.link.ServoName.clear();
         p_.shell.resetIdentityLabels();
-        return;
+        return false;
     }
     p_.link.Family = found;
     p_.shell.setLabel("cxlblFirm", ShellModel::kFirmPrefix + VersionText(r[1], r[2], r[3]));
@@ -68,9 +73,9 @@ void ServoOperations::readFamilyFromQuery(bool shift) {
     std::array<std::uint8_t, cmd::ImageLength> image{};
     if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::ImageAddress, cmd::ImageLength, image.data())) {
         log("Error 03:Can't read parameter!");
-        return;
+        return false;
     }
-    if (found == family::F760) return; // read, never shown, nothing logged
+    if (found == family::F760) return true; // read, never shown, nothing logged
     p_.link.ServoName = ServoNameFrom(&image[64]);
     if (found == family::F850) {
         p_.shell.setLabel("cxlblServoName", ShellModel::kNamePrefix + p_.link.ServoName);
@@ -81,16 +86,23 @@ void ServoOperations::readFamilyFromQuery(bool shift) {
         p_.link.RecentServo = false;
     }
     p_.loadPanel(found, image);
+    if (quiet) return true;
     log("Success read parameter!");
     if (shift && found == family::F850) {
         log("High Level Read Mode!");
         p_.writeConfigFile(image.data(), cmd::ImageLength);
     }
+    return true;
 }
 
 void ServoOperations::img5Click(bool shift) {
     if (!p_.link.AdapterReady || p_.link.Family == family::None || p_.link.PollBusy) {
         log("Error 05:Please check connect or module");
+        return;
+    }
+    // A preview's values belong to no servo; neither they nor a file go out while it shows.
+    if (p_.panel.source().isPreview()) {
+        log(kPreviewRefusedLine);
         return;
     }
     if (shift)
@@ -112,7 +124,13 @@ void ServoOperations::writeFromPanel() {
     ParamImage& image = sharedParamImage();
     std::copy_n(work.begin(), layout->imageLength, image.begin());
     if (layout->encode) layout->encode(p_.panel, std::span(image.data(), layout->imageLength));
-    log(sendSharedImage() ? "Success write parameter!" : "Error 06:Can't write parameter!");
+    if (!sendSharedImage()) {
+        log("Error 06:Can't write parameter!");
+        return;
+    }
+    // The servo now holds what the panel shows.
+    p_.panel.source().servoLoaded(p_.link.ServoName);
+    log("Success write parameter!");
 }
 
 void ServoOperations::writeFromFile() {
@@ -122,7 +140,13 @@ void ServoOperations::writeFromFile() {
         return;
     }
     backup();
-    log(sendSharedImage() ? "Success write parameter!" : "Error 507:Can't write parameter!");
+    if (!sendSharedImage()) {
+        log("Error 507:Can't write parameter!");
+        return;
+    }
+    // The servo now holds the file's bytes, not what the panel shows.
+    p_.panel.source().servoOverwritten();
+    log("Success write parameter!");
 }
 
 bool ServoOperations::sendSharedImage() {
@@ -141,7 +165,14 @@ void ServoOperations::vgcrnrbtnCornerButton9Click() {
     backup();
     std::uint8_t answer = 0;
     const bool done = p_.blocks.ReadBlock(cmd::ServoDefault, 0, 1, &answer);
-    log(done && answer == kDefaultDone ? "Success to default!" : "Error! Can't set default!");
+    if (!done || answer != kDefaultDone) {
+        log("Error! Can't set default!");
+        return;
+    }
+    log("Success to default!");
+    // The panel shows what the servo now holds, so that the next Write does not undo the
+    // reset with the old values.
+    readServo(false, true);
 }
 
 } // namespace servo

@@ -42,6 +42,9 @@ struct OperationPorts {
 
 class ServoOperations {
 public:
+    static constexpr const char* kPreviewRefusedLine =
+        "Error 08:The panel shows a preview, not the servo. Read the servo first!";
+
     explicit ServoOperations(OperationPorts ports) : p_(std::move(ports)) {}
 
     void imgReadClick(bool shift);
@@ -53,7 +56,10 @@ private:
     void backup(std::span<const std::uint8_t> fresh = {}) {
         if (p_.backup) p_.backup(fresh);
     }
-    void readFamilyFromQuery(bool shift);
+    // Read's reading of the servo: the block, shown on the panel. Quiet: no success line and
+    // no Shift mode (the read-back after Default). False after an error line.
+    bool readServo(bool shift, bool quiet);
+    bool readFamilyFromQuery(bool shift, bool quiet);
     void writeFromPanel();
     void writeFromFile();
     // Sends the shared image as the family writes it: 95 bytes at 0, or the 438 frame.

@@ -111,6 +111,8 @@ PanelModel::PanelModel(const LinkState& link) : link_(link) {
     labels_[idx(Label::MinPower)] = "MinPower:";
     labels_[idx(Label::SysAmp)] = "SysAmp:";
     dirty_ = false;
+    source_.loaded(PanelSource::Kind::Start);
+    dirty_ = false;
 }
 
 void PanelModel::add(const char* name, Kind kind, int index, bool user, bool visible,
@@ -204,6 +206,13 @@ std::optional<std::pair<double, double>> PanelModel::range(std::string_view name
         return std::pair<double, double>(sliders_[e->index].min, sliders_[e->index].max);
     if (e->kind == Kind::Edit) return std::pair(edits_[e->index].min, edits_[e->index].max);
     return std::nullopt;
+}
+
+std::vector<std::string> PanelModel::userValueNames() const {
+    std::vector<std::string> out;
+    for (const auto& [name, e] : entries_)
+        if (e.user && e.kind != Kind::Label && e.kind != Kind::Button) out.push_back(name);
+    return out;
 }
 
 std::vector<std::string> PanelModel::names() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "link/LinkState.h"
+#include "params/PanelSource.h"
 
 #include <array>
 #include <cstdint>
@@ -92,6 +93,15 @@ public:
     std::optional<std::pair<double, double>> range(std::string_view name) const;
     // Every known name, sorted.
     std::vector<std::string> names() const;
+    // The controls the user can change that hold a value (sliders, check boxes, spin edits,
+    // the list), sorted.
+    std::vector<std::string> userValueNames() const;
+
+    // Whose values the panel shows, and which of them the user has changed since.
+    PanelSource& source() { return source_; }
+    const PanelSource& source() const { return source_; }
+    // Tells the observer that something it draws changed (the panel's source).
+    void touch() { changed(); }
 
     // ---- User-side operations ----------------------------------------------------------
 
@@ -191,6 +201,7 @@ private:
     std::array<std::string, static_cast<std::size_t>(Label::Count)> labels_;
     int batchDepth_ = 0;
     bool dirty_ = false;
+    PanelSource source_{*this}; // last: takes the starting values of everything above
 };
 
 } // namespace servo

@@ -37,6 +37,17 @@ protected:
     }
     bool readText(const std::string& text) { return read(encrypt(text)); }
 
+    // The text of a file for servo "AB 12" carrying `first` and then zeros up to `count` bytes.
+    static std::string textOf(const Bytes& first, std::size_t count = 95) {
+        std::string t = "SRVCFG\r\n1\r\nAB 12\r\n" + std::to_string(count) + "\r\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", i < first.size() ? first[i] : 0);
+            t += std::string(hex) + "\r\n";
+        }
+        return t;
+    }
+
     Bytes stored(std::size_t n) const { return Bytes(dest.begin(), dest.begin() + n); }
     bool restUntouched(std::size_t from) const {
         return std::all_of(dest.begin() + from, dest.end(),
@@ -48,8 +59,9 @@ protected:
 };
 
 TEST_F(ConfigFile, WriteThenReadGivesTheSameBytes) {
-    for (unsigned n : {95u, 21u, 1u}) {
+    for (unsigned n : {95u, 21u}) {
         SCOPED_TRACE(n);
+        link.Family = n == 21 ? servo::family::F438 : servo::family::F850;
         const Bytes data = pattern(n, n);
         dialogs.calls.clear();
         dialogs.choose(dir / "servo.svc");
@@ -116,15 +128,46 @@ TEST_F(ConfigFile, ReadsTextsInEveryAcceptedForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_TRUE(readText(c.text));
-        EXPECT_EQ(stored(c.bytes.size()), c.bytes);
-        EXPECT_TRUE(restUntouched(c.bytes.size()));
+        Bytes bytes = {0x99};
+        EXPECT_EQ(servo::ParseConfigText(c.text, "AB 12", bytes), servo::ConfigTextCheck::Ok);
+        EXPECT_EQ(bytes, c.bytes);
     }
-    EXPECT_TRUE(pane.logged.empty());
+}
+
+// The write sends the family's whole image, so a file must carry exactly that: 95 bytes, or
+// 21 for family 438 (the program writes them so). Any other count stores nothing.
+TEST_F(ConfigFile, OnlyTheWholeImageOfTheAttachedFamilyIsRead) {
+    using F = servo::ServoFamily;
+    const struct {
+        F family;
+        std::size_t count;
+        bool read;
+    } cases[] = {
+        {servo::family::F850, 95, true},  {servo::family::F855, 95, true},
+        {servo::family::F760, 95, true},  {servo::family::F438, 21, true},
+        {servo::family::F850, 94, false}, {servo::family::F850, 21, false},
+        {servo::family::F850, 2, false},  {servo::family::F850, 0, false},
+        {servo::family::F438, 22, false}, {servo::family::F438, 20, false},
+        {servo::family::F438, 95, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.family) + " " + std::to_string(c.count));
+        link.Family = c.family;
+        pane.logged.clear();
+        EXPECT_EQ(readText(textOf({0x11, 0x22}, c.count)), c.read);
+        if (c.read) {
+            EXPECT_EQ(stored(2), (Bytes{0x11, 0x22}));
+            EXPECT_TRUE(restUntouched(c.count));
+            EXPECT_TRUE(pane.logged.empty());
+        } else {
+            EXPECT_TRUE(restUntouched(0));
+            EXPECT_EQ(pane.logged, std::vector<std::string>{k702});
+        }
+    }
 }
 
 TEST_F(ConfigFile, FileSizeLimits) {
-    const Bytes valid = encrypt("SRVCFG\r\n1\r\nAB 12\r\n2\r\nC0\r\nDE\r\n");
+    const Bytes valid = encrypt(textOf({0xC0, 0xDE}));
     auto withTail = [&](std::size_t size) {
         Bytes f = valid;
         f.resize(size);
@@ -132,7 +175,7 @@ TEST_F(ConfigFile, FileSizeLimits) {
         return f;
     };
     // 1024 bytes: the first 512 are read; a file cut after the text's block still reads.
-    for (std::size_t size : {1024u, 513u, 512u, 48u}) {
+    for (std::size_t size : {1024u, 513u, 512u, 416u}) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(read(withTail(size)));
         EXPECT_EQ(stored(2), (Bytes{0xC0, 0xDE}));
@@ -192,7 +235,9 @@ TEST_F(ConfigFile, RefusedFilesStoreNothing) {
 }
 
 TEST_F(ConfigFile, TheNameIsComparedAfterTheDialogCloses) {
-    const Bytes forA = encrypt("SRVCFG\r\n1\r\nAAA\r\n1\r\n42\r\n");
+    std::string text = textOf({0x42});
+    text.replace(text.find("AB 12"), 5, "AAA");
+    const Bytes forA = encrypt(text);
     link.ServoName = "AAA";
     dialogs.whileOpen = [&] { link.ServoName = "BBB"; };
     EXPECT_FALSE(read(forA));

@@ -54,6 +54,7 @@ TEST_F(OpensslCheck, OurFileDecryptsToTheTextFollowedByZeros) {
 
 TEST_F(OpensslCheck, AFileEncryptedByOpensslIsRead) {
     link.ServoName = "UPL7";
+    link.Family = servo::family::F438; // whose files carry 21 bytes
     const Bytes data = pattern(21, 8);
     const std::string text = textFor("UPL7", data);
     Bytes plain(text.begin(), text.end());

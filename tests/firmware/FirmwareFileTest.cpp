@@ -35,6 +35,35 @@ TEST(FirmwareText, SplitsAtCrLfOrCrLfAndStopsAtZero) {
     }
 }
 
+// Lines are counted from 1 over every kind of break, and the first fault wins; a control
+// character counts before another fault on its own line.
+TEST(FirmwareText, FaultsNameTheFirstBadLineAsAnEditorCountsIt) {
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> line; // empty: sound
+    };
+    const std::string h = "$1234SV @";
+    const Case cases[] = {
+        {h, {}},
+        {h + "\r\n\r\n$0800\r\n", {}},
+        {h + "\r\n\r\n$08X0\r\n", 3},
+        {h + "\r\r$08X0", 3},
+        {h + "\n\r$08X0", 3},
+        {h + "\r\n$0800\r\n\x01", 3},
+        {h + "\n$08X0\n" + std::string(1, '\0'), 2},
+        {h + "\n$08X0" + std::string(1, '\0'), 2},
+        {h + "\t\n$0800\t\n\tnote", {}},
+        {std::string("\x1b") + h, 1},
+        {h + "\n:00000001FF\n:00000001FE\n:0000000", 3},
+    };
+    for (const auto& c : cases) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(c.text.data());
+        const auto fault = servo::CheckFirmwareText(p, c.text.size());
+        EXPECT_EQ(fault ? std::optional(fault->line) : std::nullopt, c.line)
+            << testing::PrintToString(c.text) << (fault ? ": " + fault->reason : "");
+    }
+}
+
 // Servo family 850 named "SV-1234" unless a case says otherwise; bootloader identity 12 34.
 TEST(FirmwareHeader, ComparesIdentityThenModelAndAsksOnlyWhenTheModelIsUnknown) {
     struct Case {

@@ -58,11 +58,12 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
           "Boot Version is too old, Can't update.Please use v1.1 software to update."},
          true,
          true},
+        // Nothing was erased: the bootloader is left and the poll goes on, without a line.
         {"file dialog cancelled",
          [](Bench& b) { b.files.answers.push_back(std::nullopt); },
-         {kVersion, kCheckConnect},
+         {kVersion},
          true,
-         false},
+         true},
         {"key exchange refused",
          [](Bench& b) {
              b.chooseFirmware(smallFirmware());
@@ -83,7 +84,7 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          [](Bench& b) {
              b.chooseFirmware({"$1234SV-1234", "$0800"});
          },
-         {kVersion},
+         {kVersion, kDamaged, "-->line 1: header line has no \"@\""},
          true,
          true},
         {"identity differs",
@@ -116,7 +117,7 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          [](Bench& b) {
              b.chooseFirmware({"$1234SV-1234 @", "$08X0"});
          },
-         {kVersion, kDamaged},
+         {kVersion, kDamaged, "-->line 2: erase line is not hexadecimal"},
          true,
          true},
         {"erase frame not acknowledged",
@@ -287,10 +288,10 @@ TEST(FirmwareUpdate, FramesReachTheBootloaderAsBuiltWithFillerFromTheRandomSourc
 }
 
 TEST(FirmwareUpdate, WrongAcknowledgementStopsTheStreamAtThatFrame) {
-    // Frames: 1 the header's erase, 2..4 three data records.
+    // Frames: 1 the header's erase, 2..4 three data records (lines 2 to 4, counted from 0).
     const Lines file = {"$1234SV-1234 @",
-                        record(0x0000, {0x10, 0x11}),
                         ":020000040800F2",
+                        record(0x0000, {0x10, 0x11}),
                         record(0x0002, {0x12, 0x13}),
                         record(0x0004, {0x14, 0x15}),
                         ":00000001FF"};
@@ -333,49 +334,87 @@ TEST(FirmwareUpdate, DamagedFilesAreRefusedBeforeTheKeyExchange) {
     struct Case {
         const char* name;
         std::function<void(Bench&)> arrange;
+        const char* fault; // the line after the damaged-file error
     };
     auto text = [](std::string t) { return [t](Bench& b) { b.chooseFirmwareText(t); }; };
     auto lines = [](Lines l) { return [l](Bench& b) { b.chooseFirmware(l); }; };
+    const char* notWhole = "-->line 1: file does not decrypt whole";
     const Case cases[] = {
         {"made with another key",
          [&](Bench& b) {
              packFirmware(joinLines(smallFirmware()), b.dir / "other.sfw", kKeyFill + 1);
              b.files.answers.push_back(b.dir / "other.sfw");
-         }},
+         },
+         notWhole},
         {"last block cut off",
          [&](Bench& b) {
              const std::string path = b.chooseFirmware(smallFirmware());
              Bytes bytes = readBytes(path);
              writeBytes(path, Bytes(bytes.begin(), bytes.end() - 16));
-         }},
+         },
+         notWhole},
         {"one byte appended",
          [&](Bench& b) {
              const std::string path = b.chooseFirmware(smallFirmware());
              Bytes bytes = readBytes(path);
              bytes.push_back(0);
              writeBytes(path, bytes);
-         }},
-        {"file does not exist", [](Bench& b) { b.files.answers.push_back(b.dir / "none.sfw"); }},
-        {"no line at all", text("")},
-        {"text starts with a zero byte", text(std::string("\0$1234SV @\r\n", 12))},
-        {"header identity not hexadecimal", lines({"$12G4SV-1234 @", good})},
-        {"header too short for its identity", lines({"$123", good})},
-        {"erase line not hexadecimal", lines({header, "$08X0", good})},
-        {"erase line too short", lines({header, "$08"})},
-        {"data record not hexadecimal", lines({header, ":04001000010203Z4E2"})},
-        {"data record with a wrong checksum", lines({header, good, badChecksum})},
-        {"data record with 18 data bytes", lines({header, record(0x0010, Bytes(18, 1))})},
-        {"data record without its checksum", lines({header, good.substr(0, good.size() - 2)})},
-        {"data record with a byte beyond its checksum", lines({header, good + "00"})},
-        {"data record with a stray character", lines({header, good + "0"})},
-        {"damage only in the last line", lines({header, "$0800", good, good + " "})},
+         },
+         notWhole},
+        {"file does not exist", [](Bench& b) { b.files.answers.push_back(b.dir / "none.sfw"); },
+         "-->line 1: file cannot be read"},
+        {"no line at all", text(""), "-->line 1: file holds no text"},
+        {"text starts with a zero byte", text(std::string("\0$1234SV @\r\n", 12)),
+         "-->line 1: NUL byte in the text"},
+        {"text ends at a zero byte", text(std::string("$1234SV-1234 @\r\n$0800\0$ZZ\r\n", 27)),
+         "-->line 2: NUL byte in the text"},
+        {"a control character", text(header + "\n" + good + "\n$08\x07" + "0\n"),
+         "-->line 3: control character in the text"},
+        {"header identity not hexadecimal", lines({"$12G4SV-1234 @", good}),
+         "-->line 1: header identity bytes are not hexadecimal"},
+        {"header too short for its identity", lines({"$123", good}),
+         "-->line 1: header identity bytes are not hexadecimal"},
+        {"header without @", lines({"$1234SV-1234", good}), "-->line 1: header line has no \"@\""},
+        {"erase line not hexadecimal", lines({header, "$08X0", good}),
+         "-->line 2: erase line is not hexadecimal"},
+        {"erase line too short", lines({header, "$08"}),
+         "-->line 2: erase line is not hexadecimal"},
+        {"data record not hexadecimal", lines({header, ":04001000010203Z4E2"}),
+         "-->line 2: record is not hexadecimal"},
+        {"data record with a wrong checksum", lines({header, good, badChecksum}),
+         "-->line 3: checksum is wrong"},
+        {"end record with a wrong checksum", lines({header, good, ":00000001FE"}),
+         "-->line 3: checksum is wrong"},
+        {"address record with a wrong checksum", lines({header, ":020000040800F3", good}),
+         "-->line 2: checksum is wrong"},
+        {"data record with 18 data bytes", lines({header, record(0x0010, Bytes(18, 1))}),
+         "-->line 2: record holds more than 17 data bytes"},
+        {"data record without its checksum", lines({header, good.substr(0, good.size() - 2)}),
+         "-->line 2: record length does not match its byte count"},
+        {"data record with a byte beyond its checksum", lines({header, good + "00"}),
+         "-->line 2: record length does not match its byte count"},
+        {"data record with a stray character", lines({header, good + "0"}),
+         "-->line 2: record length does not match its byte count"},
+        {"damage only in the last line", lines({header, "$0800", good, good + " "}),
+         "-->line 4: record is not hexadecimal"},
+        {"data record running past FFFF", lines({header, good, record(0xFFFE, {1, 2, 3})}),
+         "-->line 3: record runs past FFFF"},
+        // 16-bit frames would write the second address's data over the first's.
+        {"data under a second upper address",
+         lines({header, good, ":020000040800F2", "$0800", record(0x0020, {5})}),
+         "-->line 5: data under a second upper address"},
+        {"data under a second segment address",
+         lines({header, ":020000021000EC", good, ":020000022000DC", record(0x0020, {5})}),
+         "-->line 5: data under a second upper address"},
+        {"address record of three bytes", lines({header, ":03000004080000F1", good}),
+         "-->line 2: address record does not hold two bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bench b;
         c.arrange(b);
         b.update.imgUPFClick();
-        EXPECT_EQ(b.pane.logged, (Lines{kVersion, kDamaged}));
+        EXPECT_EQ(b.pane.logged, (Lines{kVersion, kDamaged, c.fault}));
         EXPECT_EQ(b.adapter->commands(),
                   (std::vector<std::uint8_t>{cmd::BootQuery, cmd::BootLeave}));
         EXPECT_TRUE(b.boot.frames().empty());
@@ -397,7 +436,12 @@ TEST(FirmwareUpdate, UnusualButSoundFilesGoThrough) {
         {"lower-case digits", "$1234sv-1234 @\n" + std::string(":04001000aabbccddde\n"), 2},
         {"LF and CR breaks, empty lines", "$1234SV-1234 @\n\n$0800\r:00000001FF\r\n", 2},
         {"header without $ is no erase line", "#1234SV-1234 @\r\n$0800\r\n", 1},
-        {"text ends at a zero byte", std::string("$1234SV-1234 @\r\n$0800\0$ZZ\r\n", 27), 2},
+        {"tabs in the text", "$1234SV-1234 @\t\n$0800\n\tnote\n", 2},
+        // One upper address for the whole file, as objcopy writes a flash base.
+        {"one upper address",
+         "$1234SV-1234 @\n:020000040800F2\n:0400100010111213A6\n"
+         ":020000040800F2\n:00000001FF\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -323,6 +323,7 @@ bool knownLine(const std::string& line) {
         "Error 07:No servo parameters to save!",
         "Error 701:Can't Open config file!",
         "Error 702:Incorrect config file!",
+        "Error 08:The panel shows a preview, not the servo. Read the servo first!",
         "Error :Please check connect of module!",
         "Boot Version:ERROR!",
         "Boot Version is too old, Can't update.Please use v1.1 software to update.",
@@ -340,7 +341,8 @@ bool knownLine(const std::string& line) {
         "Info:Servo Adapter V1.2",
     };
     static const std::regex patterns(
-        R"(([0-9]|[1-9][0-9])%|Boot Version:V[^\n]{0,3}|-->0x[0-9a-f]{2} at [0-9]+ line)");
+        R"(([0-9]|[1-9][0-9])%|Boot Version:V[^\n]{0,3}|-->0x[0-9a-f]{2} at [0-9]+ line|)"
+        R"(-->line [1-9][0-9]*: [a-zA-Z0-9 "@]+)");
     return exact.count(line) > 0 || std::regex_match(line, patterns);
 }
 

@@ -415,6 +415,16 @@ void forgetAnswers(Scene& s, const Args& a) {
     s.dialogs.answers.clear();
 }
 
+// A panel control marked as changed and not yet written.
+void changed(Scene& s, const Args& a) {
+    a.needSize(2);
+    QWidget* w = s.widget(a[0]);
+    if (!w) a.bad("no control named " + a[0]);
+    const bool want = a.yesNo(1);
+    const bool have = w->property("changed").toBool();
+    if (have != want) fail(a[0] + " changed " + (want ? "yes" : "no"), have ? "yes" : "no");
+}
+
 // ---- Automatic backups ------------------------------------------------------------------
 
 void backups(Scene& s, const Args& a) {
@@ -471,6 +481,7 @@ const Command kCommands[] = {
     {"expect label", "NAME \"TEXT\"", label},
     {"expect value", "NAME NUMBER", value},
     {"expect checked", "NAME yes|no", checked},
+    {"expect changed", "NAME yes|no", changed},
     {"expect enabled", "NAME yes|no", enabled},
     {"expect visible", "NAME yes|no", visible},
     {"expect items", "NAME \"TEXT\"...", items},
@@ -484,7 +495,8 @@ const Command kCommands[] = {
     {"expect servo block", "OFFSET HEX...", servoBlock},
     {"expect flash", "ADDRESS HEX... | none", flash},
     {"expect erased", "HEX HEX... | none", erased},
-    {"expect backup", "\"NAME_FAMILY\" HEX... | \"NAME_FAMILY\" at OFFSET HEX... | \"NAME_FAMILY\" none", backup},
+    {"expect backup",
+     "\"NAME_FAMILY\" HEX... | \"NAME_FAMILY\" at OFFSET HEX... | \"NAME_FAMILY\" none", backup},
     {"expect backups", "N", backups},
     {"expect file", "PATH HEX... | PATH size N | PATH absent | PATH svc \"TEXT\"", fileExpect},
     {"expect dialog", "open|save filter N", dialog},

@@ -8,6 +8,8 @@ const char* ScriptedDialogs::kindName(Kind kind) {
         return "open";
     case Kind::Save:
         return "save";
+    case Kind::Exit:
+        return "exit";
     default:
         return "warning";
     }
@@ -50,6 +52,12 @@ bool ScriptedDialogs::askFirmwareWarning(const std::string& text, int, int) {
     lastWarning = text;
     if (warningShown) warningShown(text);
     auto a = take(Kind::Warning, "the firmware-model warning");
+    return a && a->yes;
+}
+
+bool ScriptedDialogs::askExit(const std::string& question) {
+    lastExitQuestion = question;
+    auto a = take(Kind::Exit, "the exit question");
     return a && a->yes;
 }
 

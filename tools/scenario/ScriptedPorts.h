@@ -17,11 +17,11 @@ namespace servo::scenario {
 // opens with no answer queued is an error of the scenario.
 class ScriptedDialogs : public FileDialogPort, public DialogPort {
 public:
-    enum class Kind { Open, Save, Warning };
+    enum class Kind { Open, Save, Warning, Exit };
     struct Answer {
         Kind kind;
         std::optional<std::string> path; // file dialogs: the path, or empty for cancel
-        bool yes = false;                // the warning
+        bool yes = false;                // the warning, the exit question
         int ticks = 0;                   // poll ticks that fire while the dialog is open
         bool unplug = false;             // the adapter is unplugged while the dialog is open
     };
@@ -30,6 +30,7 @@ public:
     std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
     bool askFirmwareWarning(const std::string& text, int dx, int dy) override;
     void showAdvancedPower(int dx, int dy) override;
+    bool askExit(const std::string& question) override;
 
     static const char* kindName(Kind kind);
 
@@ -45,6 +46,7 @@ public:
     std::optional<std::string> error;                     // set when a dialog found no answer
     std::optional<int> lastFilter[2];                     // open, save: the filter preselected
     std::string lastWarning;
+    std::string lastExitQuestion;
 
 private:
     std::optional<Answer> take(Kind kind, const char* what);

@@ -188,6 +188,10 @@ void file(Scene& s, const Args& a) {
         if (!keys) settingsLack("[files] key and iv");
         const ConfigBlock block = EncryptConfigText(a.text(2), keys->key, keys->iv);
         bytes.assign(block.begin(), block.end());
+    } else if (a.is(1, "sfw") && a.size() >= 3 && !a.quoted(2)) {
+        // The plain text as bytes, for texts with bytes that quotes cannot carry (NUL, tab).
+        const auto plain = a.hex(2);
+        bytes = firmwareFile(s, std::string(plain.begin(), plain.end()));
     } else if (a.is(1, "sfw")) {
         bytes = firmwareFile(s, a.text(2));
         if (a.size() != 3) {
@@ -256,6 +260,13 @@ void answerWarning(Scene& s, const Args& a) {
     queueAnswer(s, a, answer, 1);
 }
 
+void answerExit(Scene& s, const Args& a) {
+    ScriptedDialogs::Answer answer{};
+    answer.kind = ScriptedDialogs::Kind::Exit;
+    answer.yes = a.yesNo(0);
+    queueAnswer(s, a, answer, 1);
+}
+
 void answersLoose(Scene& s, const Args& a) {
     a.needSize(0);
     s.dialogs.loose = true;
@@ -319,11 +330,14 @@ const Command kCommands[] = {
     {"hang", "", hang},
     {"fault at", "N write|read|refuse|error|hang|unplug", faultAt},
     {"file",
-     "PATH HEX... | PATH sfw \"TEXT\" [cut N] | PATH svc \"TEXT\" | PATH size N | PATH \"\"", file},
+     "PATH HEX... | PATH sfw \"TEXT\" [cut N] | PATH sfw HEX... | PATH svc \"TEXT\" | PATH size N "
+     "| PATH \"\"",
+     file},
     {"folder", "PATH", folder},
     {"answer open", "PATH|cancel [ticks N] [unplug]", answerOpen},
     {"answer save", "PATH|cancel [ticks N] [unplug]", answerSave},
     {"answer warning", "yes|no [ticks N] [unplug]", answerWarning},
+    {"answer exit", "yes|no [ticks N] [unplug]", answerExit},
     {"answers loose", "", answersLoose},
     {"tick", "[N]", tick},
     {"type", "\"TEXT\"", type},
