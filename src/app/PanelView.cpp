@@ -61,7 +61,6 @@ void PanelBinding::refresh() {
 }
 
 void PanelBinding::markChanged(const std::vector<std::string>& names) {
-    static const QColor kChanged(0xff, 0xb0, 0x40);
     for (const Bound& b : bound_) {
         if (b.kind == Kind::Label) continue;
         QWidget* w = b.widget;
@@ -73,8 +72,8 @@ void PanelBinding::markChanged(const std::vector<std::string>& names) {
             QPalette p = w->palette();
             for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
                               QPalette::Highlight}) {
-                p.setColor(QPalette::Active, role, kChanged);
-                p.setColor(QPalette::Inactive, role, kChanged);
+                p.setColor(QPalette::Active, role, colour::changed);
+                p.setColor(QPalette::Inactive, role, colour::changed);
             }
             w->setPalette(p);
             w->setToolTip(QStringLiteral("Changed, not yet written to the servo"));

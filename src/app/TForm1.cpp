@@ -118,7 +118,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::buildWindow() {
-    skinWindow(this, QColor(0x10, 0x12, 0x18));
+    skinWindow(this, colour::mainWindow);
 
     cxpgcntrl2_ = new QStackedWidget(this);
     cxpgcntrl2_->setObjectName("cxpgcntrl2");
@@ -140,7 +140,7 @@ void TForm1::buildWindow() {
 
     auto* rzpnl1 = new QWidget(cxtbsht5);
     rzpnl1->setObjectName("rzpnl1");
-    skinBackground(rzpnl1, QColor(0x23, 0x18, 0x15));
+    skinBackground(rzpnl1, colour::mainPanel);
     rzpnl1->setGeometry(0, 222, kWidth, 467);
 
     for (const auto& b : kCornerButtons) {
@@ -195,7 +195,7 @@ void TForm1::buildWindow() {
     cxm1_->setObjectName("cxm1");
     cxm1_->hide();
     QPalette memoPalette = cxm1_->palette();
-    memoPalette.setColor(QPalette::Base, fromBgr(0x272525));
+    memoPalette.setColor(QPalette::Base, colour::memo);
     cxm1_->setPalette(memoPalette);
 
     cxpgcntrl1_ = new QStackedWidget(rzpnl1);

@@ -11,7 +11,7 @@ namespace servo::app {
 TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName("TForm2");
     setWindowTitle(QStringLiteral("Firmware model"));
-    skinWindow(this, QColor(0x16, 0x18, 0x1e));
+    skinWindow(this, colour::warningWindow);
     setFixedSize(kWidth, kHeight);
 
     img1_ = new Picture(Picture::Kind::WarningBackground, "img1", this,

@@ -15,7 +15,7 @@ namespace servo::app {
 TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName("TForm3");
     setWindowTitle(QStringLiteral("Advanced power"));
-    skinWindow(this, QColor(0x49, 0x4A, 0x4A));
+    skinWindow(this, colour::powerWindow);
     setFixedSize(kWidth, kHeight);
 
     auto* title = new QLabel(QStringLiteral("ADVANCED POWER"), this);
@@ -76,10 +76,10 @@ void TForm3::vgcrnrbtnCornerButton1Click() {
 void TForm3::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, QColor(0x49, 0x4A, 0x4A));
-    g.setColorAt(1, QColor(0x57, 0x57, 0x57));
+    g.setColorAt(0, colour::powerTop);
+    g.setColorAt(1, colour::powerBottom);
     p.fillRect(rect(), g);
-    p.setPen(QColor(0x6a, 0x6c, 0x70));
+    p.setPen(colour::powerFrame);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
