@@ -1,11 +1,14 @@
 // servoprog-cli: the servo programmer on the command line.
 #include "cli/Cli.h"
 #include "cli/CliPorts.h"
+#include "servoprog_version.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -28,6 +31,12 @@ std::string exeDir(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("servoprog-cli %s\n", SERVOPROG_VERSION);
+            return 0;
+        }
+    }
     // The first Ctrl-C ends `each` after the servo at hand; a second one ends the program.
     struct sigaction action {};
     action.sa_handler = onInterrupt;
