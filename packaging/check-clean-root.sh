@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a clean Debian 12 root made with debootstrap, the way a
-# user's apt would (its dependencies from Debian), and starts the simulated program there.
+# user's apt would (its dependencies from Debian), asks each program for --version there with
+# no display, reads a manual page with man, and starts the simulated program.
 # Too slow for every CI run (it fetches a base system and Qt); run it by hand as root:
 #
 #   packaging/check-clean-root.sh build/package/servoprog_*.deb
@@ -38,6 +39,14 @@ for f in /usr/bin/servoprog /usr/bin/servoprog-sim /usr/share/servoprog/servopro
   /usr/share/icons/hicolor/scalable/apps/servoprog.svg; do
   [ -e "$root$f" ] || { echo "not installed: $f"; exit 1; }
 done
+
+echo "== --version without a display, man servoprog-cli"
+for p in servoprog servoprog-sim servoprog-cli sfwpack; do
+  in_root timeout 10 "$p" --version || { echo "$p --version failed"; exit 1; }
+done
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db >/dev/null
+in_root env MANWIDTH=80 man servoprog-cli | head -n 8
+in_root man -w servoprog servoprog-sim servoprog-cli sfwpack
 
 echo "== servoprog-sim in the clean root (offscreen)"
 in_root env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp SERVOPROG_SIM_STATE=/tmp/state.log \
