@@ -16,7 +16,9 @@ if ! command -v debootstrap >/dev/null; then
 fi
 
 root="$(mktemp -d /var/tmp/servoprog-root.XXXXXX)"
+chmod 755 "$root" # the root folder of the system inside: readable by its other users
 cleanup() {
+  umount "$root/dev/pts" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
   [ "${KEEP:-}" = 1 ] && echo "root kept: $root" || rm -rf "$root"
 }
@@ -28,6 +30,7 @@ debootstrap --variant=minbase bookworm "$root" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log"; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"
+mount -t devpts devpts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
 
 echo "== apt-get install ./$(basename "$deb")"

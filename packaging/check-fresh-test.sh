@@ -21,6 +21,7 @@ commit="$(git -C "$repo" rev-parse HEAD)"
 log="${LOG:-/var/tmp/servoprog-fresh.log}"
 
 root="$(mktemp -d /var/tmp/servoprog-fresh.XXXXXX)"
+chmod 755 "$root" # the root folder of the system inside: readable by its other users
 mounts=()
 cleanup() {
   local i
