@@ -9,6 +9,8 @@
 # Only committed work is tested (the clone). KEEP=1 keeps the root folder for a look afterwards;
 # MIRROR=URL picks the Debian mirror.
 set -euo pipefail
+# One block, read whole before it runs: the script may change (a checkout) while it runs.
+{
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 [ "$(id -u)" = 0 ] || { echo "run this as root" >&2; exit 1; }
 if ! command -v debootstrap >/dev/null; then
@@ -60,3 +62,4 @@ rc=${PIPESTATUS[0]}
 set -e
 echo "== scripts/test.sh in the fresh root: exit $rc after $(((SECONDS - start) / 60)) min"
 exit "$rc"
+}
