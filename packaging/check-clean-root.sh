@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian package into a clean Debian 12 root made with debootstrap, the way a
-# user's apt would (its dependencies from Debian), and starts the simulated program there.
+# user's apt would (its dependencies from Debian), asks each program for --version there with
+# no display, reads a manual page with man, and starts the simulated program.
 # Too slow for every CI run (it fetches a base system and Qt); run it by hand as root:
 #
 #   packaging/check-clean-root.sh build/package/servoprog_*.deb
@@ -15,7 +16,9 @@ if ! command -v debootstrap >/dev/null; then
 fi
 
 root="$(mktemp -d /var/tmp/servoprog-root.XXXXXX)"
+chmod 755 "$root" # the root folder of the system inside: readable by its other users
 cleanup() {
+  umount "$root/dev/pts" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
   [ "${KEEP:-}" = 1 ] && echo "root kept: $root" || rm -rf "$root"
 }
@@ -27,6 +30,7 @@ debootstrap --variant=minbase bookworm "$root" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log"; exit 1; }
 rm -f "$root.log"
 mount -t proc proc "$root/proc"
+mount -t devpts devpts "$root/dev/pts"
 cp "$deb" "$root/tmp/"
 
 echo "== apt-get install ./$(basename "$deb")"
@@ -38,6 +42,14 @@ for f in /usr/bin/servoprog /usr/bin/servoprog-sim /usr/share/servoprog/servopro
   /usr/share/icons/hicolor/scalable/apps/servoprog.svg; do
   [ -e "$root$f" ] || { echo "not installed: $f"; exit 1; }
 done
+
+echo "== --version without a display, man servoprog-cli"
+for p in servoprog servoprog-sim servoprog-cli sfwpack; do
+  in_root timeout 10 "$p" --version || { echo "$p --version failed"; exit 1; }
+done
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db >/dev/null
+in_root env MANWIDTH=80 man servoprog-cli | head -n 8
+in_root man -w servoprog servoprog-sim servoprog-cli sfwpack
 
 echo "== servoprog-sim in the clean root (offscreen)"
 in_root env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp SERVOPROG_SIM_STATE=/tmp/state.log \

@@ -11,7 +11,9 @@ packages=(
   openssl        # the command line that cross-checks the encrypted parameter files
   binutils
   xvfb xdotool   # a virtual display and a mouse for the end-to-end test
-  dpkg-dev desktop-file-utils  # the Debian package: its library dependencies, its desktop entry
+  # The Debian package: CPack's dependency scan (dpkg-shlibdeps, file), and its checks:
+  # lintian, the desktop entry, the AppStream metainfo, the manual pages.
+  dpkg-dev file lintian desktop-file-utils appstream man-db
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
   locales        # the scenarios run once more under a German and a Turkish locale

@@ -9,11 +9,42 @@
 #include "app/SimWorldWindow.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
+#include "servoprog_version.h"
 #include "sim/SimWorld.h"
 
 #include <QByteArray>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kHelp =
+    "usage: servoprog-sim [QT-OPTIONS]\n"
+    "\n"
+    "Opens the servo programmer on a simulated adapter, with the \"Simulated world\"\n"
+    "window beside it; an adapter with a family-850 servo in it arrives at start.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "The toolkit's own options (for example -platform NAME) are passed on to it.\n"
+    "SERVOPROG_SIM_STATE=FILE writes what happens into FILE, one line each (for tests).\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered on the terminal before the toolkit starts, so they need no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("servoprog-sim %s\n", SERVOPROG_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     servo::app::SystemClock clock;
     servo::sim::SimWorld world;
     return servo::app::runProgram(

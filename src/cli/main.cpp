@@ -1,11 +1,14 @@
 // servoprog-cli: the servo programmer on the command line.
 #include "cli/Cli.h"
 #include "cli/CliPorts.h"
+#include "servoprog_version.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -48,6 +51,12 @@ std::string exeDir(const char* argv0) {
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("servoprog-cli %s\n", SERVOPROG_VERSION);
+            return 0;
+        }
+    }
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

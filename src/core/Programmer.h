@@ -16,12 +16,14 @@
 #include "link/ReportTrace.h"
 #include "params/Operations.h"
 #include "params/PanelModel.h"
+#include "servoprog_version.h"
 
 #include <string>
 
 namespace servo {
 
-constexpr const char* kVersionLine = "V2.0.0";
+// The first pane line: the program's version (project(VERSION) in CMakeLists.txt).
+constexpr const char* kVersionLine = "V" SERVOPROG_VERSION;
 
 struct ProgrammerPorts {
     HidController& hid;

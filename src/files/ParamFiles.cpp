@@ -196,8 +196,8 @@ bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {
     if (size > kConfigFileMaxSize) return false;
     // A shorter file leaves the rest zero; bytes after the first 512 are not read.
     ConfigBlock cipher{};
-    std::fread(cipher.data(), 1, cipher.size(), f.get());
-    if (std::ferror(f.get())) {
+    if (std::fread(cipher.data(), 1, cipher.size(), f.get()) < cipher.size() &&
+        std::ferror(f.get())) {
         fileError("read", *path, errno);
         return false;
     }

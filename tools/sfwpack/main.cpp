@@ -16,6 +16,7 @@
 #include "base/AtomicFile.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
+#include "servoprog_version.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +40,7 @@ const char* const kUsage =
     "  --settings FILE  read the firmware key from FILE instead of the servoprog.ini\n"
     "                   beside this program or in its installed data folder\n"
     "  -h, --help       show this text\n"
+    "  --version        show the version\n"
     "\n"
     "The firmware key is 16 bytes, each the value of key_fill in section [firmware].\n"
     "The output is never written over the input, and is replaced whole or not at\n"
@@ -112,6 +114,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("sfwpack %s\n", SERVOPROG_VERSION);
             return 0;
         }
         if (a == "--settings") {
