@@ -1,6 +1,7 @@
 // The demo program's "Simulated world" window driving the real main window (offscreen): its
 // sample firmware goes through a real update, its bootloader choices and report faults reach
 // the program, and an adapter that cannot be opened is told in the pane once.
+#include "UserSettings.h"
 #include "sim/SimWorld.h"
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,7 @@ struct SimWorldWindowTest : ::testing::Test {
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
+        isolateUserSettings();
     }
 
     SimWorldWindowTest() {
@@ -101,6 +104,7 @@ struct SimWorldWindowTest : ::testing::Test {
         ports.random = &random;
         form = std::make_unique<app::TForm1>(std::move(ports));
         hands = std::make_unique<app::SimWorldWindow>(world, settings, &files);
+        hands->pollRunning = [this] { return p().link().PollBusy; };
     }
 
     Programmer& p() { return form->programmer(); }
@@ -207,6 +211,7 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
         {"faultNoAnswer", 1, Seen::Nothing},
     };
     servoFound();
+    control<QComboBox>("faultAim")->setCurrentIndex(1); // the next reports, whatever they are
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         press(c.button);
@@ -227,6 +232,32 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
         p().imgReadClick(false);
         EXPECT_EQ(lastLine(), "Success read parameter!");
     }
+}
+
+TEST_F(SimWorldWindowTest, FaultsAimedAtTheNextOperationLetThePollPass) {
+    servoFound();
+    ASSERT_EQ(control<QComboBox>("faultAim")->currentText(), "of the next operation");
+    control<QSpinBox>("faultCount")->setValue(2);
+    press("faultRefused");
+    // Ticks in between go through untouched and do not use the fault up.
+    for (int tick = 0; tick < 3; ++tick)
+        p().tmr1Timer();
+    EXPECT_FALSE(p().link().PollBusy);
+    EXPECT_EQ(world.aimedLeft(), 2);
+    const std::size_t delivered = world.delivered().size();
+    // Read's own query is the operation's first report: it is refused.
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
+    EXPECT_EQ(world.delivered().size(), delivered + 1);
+    EXPECT_EQ(world.delivered().back()[1], 0);
+    EXPECT_EQ(world.aimedLeft(), 1);
+    p().tmr1Timer();
+    EXPECT_EQ(world.aimedLeft(), 1);
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
+    // Used up: the next Read goes through.
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Success read parameter!");
 }
 
 TEST_F(SimWorldWindowTest, AnAdapterThatCannotBeOpenedIsToldOnceNamingTheRule) {
