@@ -64,13 +64,13 @@ const Help kHelp[] = {
      "SANWA SR: the servo takes the very short pulses of Sanwa's SR mode, 130 to 470 "
      "microseconds, for receivers that send them. Only for such receivers. Excludes FUTABA SR.",
      Scale::None},
-    {"vgchckbxCheckBox5", "Overload protection",
-     "Overload Protection: when the servo is held against a load, it lowers its power in up "
-     "to three levels, each after its time. Off: the level settings below are not used.",
-     Scale::None},
     {"vghdcmbtxtbxHudComboTextBox1", "Lost signal behaviour",
      "Lost signal: what the servo does when the receiver's pulses stop: Release (no power), "
      "Keep Position, or Go Neutral Position.",
+     Scale::None},
+    {"vgchckbxCheckBox5", "Overload protection",
+     "Overload Protection: when the servo is held against a load, it lowers its power in up "
+     "to three levels, each after its time. Off: the level settings below are not used.",
      Scale::None},
     {"edtL1PWM", "Level 1 power",
      "Overload level 1: the power, as a percentage of full power, the servo falls back to.",

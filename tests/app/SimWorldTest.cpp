@@ -1,8 +1,9 @@
 // The demo program's "Simulated world" window driving the real main window (offscreen): its
 // sample firmware goes through a real update, its bootloader choices and report faults reach
 // the program, and an adapter that cannot be opened is told in the pane once.
-#include "UserSettings.h"
 #include "sim/SimWorld.h"
+#include "Drops.h"
+#include "UserSettings.h"
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
@@ -167,6 +168,36 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     p().tmr1Timer();
     EXPECT_EQ(lastLine(), "Servo plug-in!");
     EXPECT_EQ(p().shell().label("cxlblFirm"), "Firmware: V010101");
+}
+
+// A firmware file dropped on the main window is the file the update works with: no dialog
+// asks for it, and every check and question of the update still applies.
+TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQuestion) {
+    control<QCheckBox>("servoNoFirmware")->setChecked(true);
+    hands->plugServo();
+    hands->plugAdapter();
+    p().tmr1Timer();
+    ASSERT_TRUE(hands->makeSampleFirmware(QString::fromStdString(samplePath())));
+    // Refused by the warning: nothing is written.
+    dialogs.yes = false;
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_TRUE(world.servo()->boot->flash().empty());
+    // Accepted: the update runs with the dropped file.
+    dialogs.yes = true;
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
+    EXPECT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_EQ(lastLine(), "Success Update!");
+    EXPECT_EQ(world.servo()->boot->flash(),
+              recordsOf(app::sampleFirmwareText(0x12, 0x34, "SRV850")));
+    // A file that is no firmware is refused by the update's own checks.
+    const auto junk = dir.path() / "junk.sfw";
+    testfiles::writeFile(junk, testfiles::pattern(200));
+    p().tmr1Timer();
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(junk.string()))}));
+    EXPECT_EQ(lastLine().rfind("Error", 0), 0u) << lastLine();
+    // No file dialog was ever shown (the scripted one fails the test when asked).
+    EXPECT_TRUE(files.answers.empty());
 }
 
 TEST_F(SimWorldWindowTest, BootloaderChoicesReachTheUpdate) {
