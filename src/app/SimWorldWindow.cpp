@@ -130,7 +130,7 @@ void SimWorldWindow::build() {
     denied_->setObjectName("adapterDenied");
     a->addWidget(new QLabel(QStringLiteral("Product:"), adapter), 0, 0);
     a->addWidget(product_, 0, 1, 1, 2);
-    a->addWidget(denied_, 1, 0, 1, 3);
+    a->addWidget(denied_, 1, 0, 1, 3, Qt::AlignLeft);
     auto* plugA = button(QStringLiteral("Plug adapter"), "plugAdapter", adapter);
     auto* unplugA = button(QStringLiteral("Unplug adapter"), "unplugAdapter", adapter);
     a->addWidget(plugA, 2, 1);
@@ -167,7 +167,8 @@ void SimWorldWindow::build() {
     memory_->setToolTip(QStringLiteral("The servo's parameter block as the servo keeps it"));
     s->addWidget(new QLabel(QStringLiteral("Kind:"), servo), 0, 0);
     s->addWidget(family_, 0, 1, 1, 2);
-    s->addWidget(noFirmware_, 1, 0, 1, 3);
+    // As wide as its text: a click at its centre lands on it.
+    s->addWidget(noFirmware_, 1, 0, 1, 3, Qt::AlignLeft);
     s->addWidget(plugS, 2, 1);
     s->addWidget(pullS, 2, 2);
     s->addWidget(servoInfo_, 3, 0, 1, 3);
