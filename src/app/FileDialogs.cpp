@@ -94,7 +94,7 @@ std::optional<std::string> ChosenFiles::saveFile(const std::string& filter, int 
 }
 
 std::optional<std::string> ChosenFiles::used(std::optional<std::string> path) {
-    if (path) {
+    if (path && remember_) {
         const QString p = QString::fromStdString(*path);
         Preferences::setLastFolder(QFileInfo(p).absolutePath());
         if (isParameterFile(p)) Preferences::addRecentFile(p);

@@ -35,7 +35,8 @@ private:
 
 class ChosenFiles : public FileDialogPort {
 public:
-    explicit ChosenFiles(FileDialogPort& dialogs) : dialogs_(dialogs) {}
+    // `remember`: the files used go into the user's preferences (last folder, recent list).
+    ChosenFiles(FileDialogPort& dialogs, bool remember) : dialogs_(dialogs), remember_(remember) {}
 
     // The next file to open is `path`, without asking; a later question asks again.
     void answerNextOpen(const QString& path) { next_ = path; }
@@ -51,6 +52,7 @@ private:
     std::optional<std::string> used(std::optional<std::string> path);
 
     FileDialogPort& dialogs_;
+    bool remember_;
     std::optional<QString> next_;
 };
 

@@ -107,7 +107,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     RandomPort& random =
         portOr(ports_.random, ownRandom_, [] { return std::make_unique<SystemRandom>(); });
     // A file dropped on the window or picked from the recent list answers the next question.
-    chosen_ = std::make_unique<ChosenFiles>(files);
+    chosen_ = std::make_unique<ChosenFiles>(files, !ports_.files || ports_.rememberFiles);
     files_ = chosen_.get();
     notice_ = &notice;
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);

@@ -48,6 +48,9 @@ struct Form1Ports {
     // Milliseconds of a monotonic clock, which ties input event times to handler ends;
     // empty: the system's steady clock.
     std::function<qint64()> monotonicMs = {};
+    // Whether the files used go into the user's preferences (last folder, recent files);
+    // always with the toolkit's own dialogs (files empty).
+    bool rememberFiles = false;
 };
 
 class TForm1 : public QWidget {

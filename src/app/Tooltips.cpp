@@ -178,9 +178,11 @@ public:
 QString controlHelp(const QWidget* control) {
     const Help* h = helpOf(control);
     if (!h) return {};
+    // Rich text, so that the toolkit wraps the tooltip into a readable column.
+    QString tip = QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(h->text).toHtmlEscaped());
     const QString range = rangeText(control, h->scale);
-    return range.isEmpty() ? QString::fromLatin1(h->text)
-                           : QString::fromLatin1(h->text) + QLatin1Char('\n') + range;
+    if (!range.isEmpty()) tip += QStringLiteral("<p>%1</p>").arg(range.toHtmlEscaped());
+    return tip;
 }
 
 void applyControlHelp(QWidget* root) {

@@ -59,6 +59,7 @@ struct Form1 : ::testing::Test {
         ports.files = &files;
         ports.notice = &notices;
         ports.monotonicMs = [this] { return nowMs; };
+        ports.rememberFiles = true; // into the test's own user settings
         form = std::make_unique<servo::app::TForm1>(std::move(ports));
         form->show();
     }
