@@ -1,5 +1,9 @@
 #include "app/Placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 #include <limits>
 #include <set>
@@ -17,6 +21,13 @@ int clampInto(int from, int lo, int hi) {
 }
 
 } // namespace
+
+std::optional<QRect> screenRoom(const QWidget& window) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return std::nullopt;
+    const QScreen* screen = window.screen();
+    if (!screen) return std::nullopt;
+    return screen->availableGeometry();
+}
 
 QPoint inside(const QPoint& wanted, const QSize& size, const QRect& room) {
     return {clampInto(wanted.x(), room.left(), room.left() + room.width() - size.width()),

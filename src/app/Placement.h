@@ -7,7 +7,16 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
+class QWidget;
+
 namespace servo::app::placement {
+
+// The available area of the screen `window` stands on, or none where there is no screen the
+// user sees (the offscreen platform of tests and tools draws into memory, on a nominal screen):
+// there, windows keep the places they are given.
+std::optional<QRect> screenRoom(const QWidget& window);
 
 // The top-left corner for a window of `size` that would like to stand at `wanted`: `wanted`
 // where the window fits inside `room` (a screen's available area), else moved the least

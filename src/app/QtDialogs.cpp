@@ -6,7 +6,6 @@
 
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -19,10 +18,8 @@ namespace {
 // Where the main window wants a small window, moved inside the screen where it would stick out.
 QPoint onScreen(const QWidget& main, const QWidget& small, int dx, int dy) {
     const QPoint wanted = main.pos() + QPoint(dx, dy);
-    const QScreen* screen = main.screen();
-    return screen ? placement::inside(wanted, small.frameGeometry().size(),
-                                      screen->availableGeometry())
-                  : wanted;
+    const auto room = placement::screenRoom(main);
+    return room ? placement::inside(wanted, small.frameGeometry().size(), *room) : wanted;
 }
 
 // Kept above the main window without becoming its child.

@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
@@ -241,13 +240,16 @@ void SimWorldWindow::build() {
 }
 
 void SimWorldWindow::placeBeside(QWidget& main) {
-    const QScreen* screen = main.screen();
-    if (!screen) return;
+    const auto room = placement::screenRoom(main);
     // The whole block where the screen is tall enough, else half of it and a scroll bar.
     const QFontMetrics metrics(memory_->font());
-    const int rows = screen->availableGeometry().height() >= 820 ? 12 : 6;
+    const int rows = !room || room->height() >= 820 ? 12 : 6;
     memory_->setFixedHeight(metrics.lineSpacing() * rows + 2 * memory_->frameWidth() + 10);
     adjustSize();
+    if (!room) {
+        move(main.frameGeometry().topRight() + QPoint(1 + 12, 0));
+        return;
+    }
     // Before it is shown the window manager's frame is not known: a title bar is allowed for.
     QSize outer = frameGeometry().size();
     if (!isVisible() && !testAttribute(Qt::WA_DontShowOnScreen))
@@ -256,8 +258,7 @@ void SimWorldWindow::placeBeside(QWidget& main) {
     for (const QWidget* b : main.findChildren<QPushButton*>())
         if (b->objectName().startsWith(QLatin1String("vgcrnrbtnCornerButton")))
             buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
-    const placement::Pair at =
-        placement::sideBySide(main.frameGeometry(), outer, screen->availableGeometry(), buttons);
+    const placement::Pair at = placement::sideBySide(main.frameGeometry(), outer, *room, buttons);
     // move() places the frame's top-left corner.
     main.move(at.main);
     move(at.helper);

@@ -30,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -251,10 +250,9 @@ void TForm1::buildWindow() {
 
 void TForm1::FormCreate() {
     // At 200, 200 where the window fits on the screen; otherwise moved into it, never resized.
-    const QScreen* screen = this->screen();
-    move(screen ? placement::inside(QPoint(200, 200), QSize(kWidth, kHeight),
-                                    screen->availableGeometry())
-                : QPoint(200, 200));
+    const auto room = placement::screenRoom(*this);
+    move(room ? placement::inside(QPoint(200, 200), QSize(kWidth, kHeight), *room)
+              : QPoint(200, 200));
     programmer_->FormCreate();
     // The row of corner buttons, from "Read" where it stands.
     QPushButton* read = corner_["read"];

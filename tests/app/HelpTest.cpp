@@ -59,7 +59,7 @@ TEST_F(Form1, EveryParameterControlHasATooltipWithItsRangeAndAnAccessibleName) {
     EXPECT_TRUE(child("vgcrnrbtnCornerButton1")->toolTip().contains("Ctrl+R"));
 }
 
-TEST(AboutBox, NamesVersionLicenceSettingsPreferencesAndBackups) {
+TEST_F(Form1, AboutBoxNamesVersionLicenceSettingsPreferencesAndBackups) {
     qputenv("XDG_DATA_HOME", "/tmp/data-home");
     const QString text = app::aboutText("/opt/servo/share/servoprog/servoprog.ini");
     EXPECT_TRUE(text.contains(QString::fromLatin1(kVersionLine)));
