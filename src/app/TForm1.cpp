@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -464,6 +465,10 @@ void TForm1::setUpKeyboard() {
         }
     applyControlHelp(this);
     applyControlHelp(form3_.get());
+    // Escape in the advanced power dialog works as its OK.
+    auto* closePower = new QShortcut(QKeySequence(Qt::Key_Escape), form3_.get());
+    connect(closePower, &QShortcut::activated, form3_.get(),
+            [this] { form3_->vgcrnrbtnCornerButton1Click(); });
     new FocusRing(this);
     new FocusRing(form3_.get());
 

@@ -8,6 +8,7 @@
 #include "app/QtDialogs.h"
 #include "app/Shortcuts.h"
 #include "app/TForm2.h"
+#include "app/TForm3.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -131,6 +132,16 @@ TEST_F(Keyboard, KeysWorkAsClicksOnTheirButtonsAndShiftVariantsHoldShift) {
     QTest::keySequence(focused(), quit->keys);
     EXPECT_EQ(clicks, (std::vector<std::pair<QString, bool>>{{"exit", false}}));
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Keyboard, EscapeClosesTheAdvancedPowerDialogAsItsOkDoes) {
+    app::QtDialogs dialogs(*form, form->form2(), form->form3());
+    dialogs.showAdvancedPower(50, 50);
+    app::TForm3& power = form->form3();
+    power.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &power; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(power.isVisible());
 }
 
 TEST_F(Keyboard, WarningAnswersNoToEnterAndEscapeUnlessYesHasTheFocus) {
