@@ -50,7 +50,7 @@ QPoint beside(const QRect& main, const QSize& size, const QRect& room,
         if (room.contains(QRect(at, size))) return at;
 
     // Overlapping it: the candidates are the edges of the room and the places where one of
-    // the helper's edges meets an edge of the main window or of a rectangle to keep clear.
+    // the companion's edges meets an edge of the main window or of a rectangle to keep clear.
     std::set<int> xs{room.left(), maxX}, ys{room.top(), maxY};
     auto edges = [&](const QRect& r) {
         for (int x : {r.left() - gap - w, r.left() - w, r.right() + 1, r.right() + 1 + gap})
@@ -64,7 +64,7 @@ QPoint beside(const QRect& main, const QSize& size, const QRect& room,
 
     QPoint best = inside(main.topRight() + QPoint(gap, 0), size, room);
     qint64 bestClear = std::numeric_limits<qint64>::max(), bestMain = bestClear;
-    // A helper larger than the room keeps its top-left corner inside it.
+    // A companion larger than the room keeps its top-left corner inside it.
     for (int cx : xs) {
         const int x = clampInto(cx, room.left(), maxX);
         if (x != cx && cx != room.left()) continue;
@@ -86,7 +86,7 @@ QPoint beside(const QRect& main, const QSize& size, const QRect& room,
     return best;
 }
 
-Pair sideBySide(const QRect& main, const QSize& helper, const QRect& room,
+Pair sideBySide(const QRect& main, const QSize& companion, const QRect& room,
                 const QList<QRect>& keepClear, int gap) {
     const int left = room.left(), right = room.left() + room.width() - main.width();
     Pair best{main.topLeft(), {}};
@@ -99,8 +99,8 @@ Pair sideBySide(const QRect& main, const QSize& helper, const QRect& room,
         QList<QRect> clear;
         for (const QRect& k : keepClear)
             clear << k.translated(shift);
-        const QPoint at = beside(m, helper, room, clear, gap);
-        const QRect h(at, helper);
+        const QPoint at = beside(m, companion, room, clear, gap);
+        const QRect h(at, companion);
         qint64 covered = 0;
         for (const QRect& k : clear)
             covered += area(h.intersected(k));

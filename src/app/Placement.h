@@ -25,23 +25,23 @@ std::optional<QRect> screenRoom(const QWidget& window);
 // resized.
 QPoint inside(const QPoint& wanted, const QSize& size, const QRect& room);
 
-// The top-left corner for a helper window of `size` next to the window `main`: at its right
-// or left, below or above it, where there is room for the whole helper inside `room`. Where
+// The top-left corner for a companion window of `size` next to the window `main`: at its right
+// or left, below or above it, where there is room for the whole companion inside `room`. Where
 // there is none, the place inside `room` that covers the least of `main` and none of
 // `keepClear` (the main window's buttons); where even that is impossible, the one that
 // covers the least of `keepClear`.
 QPoint beside(const QRect& main, const QSize& size, const QRect& room,
               const QList<QRect>& keepClear = {}, int gap = 12);
 
-// A main window and a helper window that go together (the demo's "Simulated world"): the helper
-// `beside` the main window; where the screen is too narrow for both, the main window is first
-// moved sideways inside `room` (never resized) if that lets the helper cover less of it.
+// A main window and a companion window that go together (the demo's "Simulated world"): the
+// companion `beside` the main window; where the screen is too narrow for both, the main window is
+// first moved sideways inside `room` (never resized) if that lets the companion cover less of it.
 // `keepClear` are rectangles of the main window at its place now; they move with it.
 struct Pair {
     QPoint main;
-    QPoint helper;
+    QPoint companion;
 };
-Pair sideBySide(const QRect& main, const QSize& helper, const QRect& room,
+Pair sideBySide(const QRect& main, const QSize& companion, const QRect& room,
                 const QList<QRect>& keepClear = {}, int gap = 12);
 
 } // namespace servo::app::placement

@@ -261,7 +261,7 @@ void SimWorldWindow::placeBeside(QWidget& main) {
     const placement::Pair at = placement::sideBySide(main.frameGeometry(), outer, *room, buttons);
     // move() places the frame's top-left corner.
     main.move(at.main);
-    move(at.helper);
+    move(at.companion);
 }
 
 void SimWorldWindow::plugAdapter() {

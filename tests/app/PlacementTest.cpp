@@ -54,7 +54,7 @@ TEST(Placement, MainWindowKeepsItsPlaceWhereItFitsAndIsMovedIntoTheScreenOtherwi
     EXPECT_EQ(placement::inside({1100, 650}, {442, 196}, {0, 0, 1366, 768}), QPoint(924, 572));
 }
 
-TEST(Placement, HelperStandsBesideTheMainWindowWhereThereIsRoom) {
+TEST(Placement, CompanionStandsBesideTheMainWindowWhereThereIsRoom) {
     const QRect room(0, 0, 1920, 1080);
     const QRect main(QPoint(200, 200), kMain);
     EXPECT_EQ(placement::beside(main, kWorld, room, buttonsAt(main.topLeft())),
@@ -64,13 +64,13 @@ TEST(Placement, HelperStandsBesideTheMainWindowWhereThereIsRoom) {
     EXPECT_EQ(placement::beside(right, kWorld, room), QPoint(1920 - 995 - 12 - 367, 200));
 }
 
-// Where the helper cannot stand beside the main window, no position of it covers less of the
+// Where the companion cannot stand beside the main window, no position of it covers less of the
 // main window without covering a button: checked against every position on the screen.
-TEST(Placement, WithoutRoomHelperCoversNoButtonAndTheLeastOfTheMainWindow) {
+TEST(Placement, WithoutRoomCompanionCoversNoButtonAndTheLeastOfTheMainWindow) {
     const struct {
         QRect room;
         QPoint main;
-        QSize helper;
+        QSize companion;
     } cases[] = {
         {{0, 0, 1366, 768}, {200, 48}, {367, 655}},
         {{0, 0, 1280, 720}, {200, 0}, {367, 655}},
@@ -81,14 +81,14 @@ TEST(Placement, WithoutRoomHelperCoversNoButtonAndTheLeastOfTheMainWindow) {
         SCOPED_TRACE(testing::Message() << c.room.width() << "x" << c.room.height());
         const QRect main(c.main, kMain);
         const QList<QRect> buttons = buttonsAt(c.main);
-        const QRect got(placement::beside(main, c.helper, c.room, buttons), c.helper);
+        const QRect got(placement::beside(main, c.companion, c.room, buttons), c.companion);
         EXPECT_TRUE(c.room.contains(got));
         for (const QRect& b : buttons)
             EXPECT_FALSE(got.intersects(b));
         qint64 least = std::numeric_limits<qint64>::max();
-        for (int x = c.room.left(); x + c.helper.width() <= c.room.right() + 1; ++x)
-            for (int y = c.room.top(); y + c.helper.height() <= c.room.bottom() + 1; ++y) {
-                const QRect r(QPoint(x, y), c.helper);
+        for (int x = c.room.left(); x + c.companion.width() <= c.room.right() + 1; ++x)
+            for (int y = c.room.top(); y + c.companion.height() <= c.room.bottom() + 1; ++y) {
+                const QRect r(QPoint(x, y), c.companion);
                 bool clear = true;
                 for (const QRect& b : buttons)
                     clear = clear && !r.intersects(b);
@@ -104,19 +104,19 @@ TEST(Placement, DemoWindowsShareANarrowScreenByMovingTheMainWindowSideways) {
     const QPoint main = placement::inside({200, 200}, kMain, room);
     auto pair = placement::sideBySide(QRect(main, kMain), kWorld, room, buttonsAt(main));
     EXPECT_EQ(pair.main, QPoint(0, 48));
-    EXPECT_FALSE(QRect(pair.helper, kWorld).intersects(QRect(pair.main, kMain)));
-    EXPECT_TRUE(room.contains(QRect(pair.helper, kWorld)));
+    EXPECT_FALSE(QRect(pair.companion, kWorld).intersects(QRect(pair.main, kMain)));
+    EXPECT_TRUE(room.contains(QRect(pair.companion, kWorld)));
     // A wide screen: nothing moves.
     pair = placement::sideBySide(QRect({200, 200}, kMain), kWorld, {0, 0, 1920, 1080},
                                  buttonsAt({200, 200}));
     EXPECT_EQ(pair.main, QPoint(200, 200));
-    EXPECT_EQ(pair.helper, QPoint(1207, 200));
+    EXPECT_EQ(pair.companion, QPoint(1207, 200));
     // 1280 x 720: some overlap is left, but not on a button.
     const QRect small(0, 0, 1280, 720);
     pair = placement::sideBySide(QRect({200, 0}, kMain), kWorld, small, buttonsAt({200, 0}));
     for (const QRect& b : buttonsAt(pair.main))
-        EXPECT_FALSE(QRect(pair.helper, kWorld).intersects(b));
-    EXPECT_TRUE(small.contains(QRect(pair.helper, kWorld)));
+        EXPECT_FALSE(QRect(pair.companion, kWorld).intersects(b));
+    EXPECT_TRUE(small.contains(QRect(pair.companion, kWorld)));
 }
 
 } // namespace
