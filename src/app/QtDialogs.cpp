@@ -1,5 +1,6 @@
 #include "app/QtDialogs.h"
 
+#include "app/Placement.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
 
@@ -13,15 +14,33 @@
 
 namespace servo::app {
 
+namespace {
+
+// Where the main window wants a small window, moved inside the screen where it would stick out.
+QPoint onScreen(const QWidget& main, const QWidget& small, int dx, int dy) {
+    const QPoint wanted = main.pos() + QPoint(dx, dy);
+    const auto room = placement::screenRoom(main);
+    return room ? placement::inside(wanted, small.frameGeometry().size(), *room) : wanted;
+}
+
+// Kept above the main window without becoming its child.
+void keepAbove(QWidget& small, const QWidget& main) {
+    small.winId();
+    if (QWindow* w = small.windowHandle()) w->setTransientParent(main.windowHandle());
+}
+
+} // namespace
+
 bool QtDialogs::askFirmwareWarning(const std::string& text, int dx, int dy) {
-    return warning_.ask(QString::fromStdString(text), main_.pos() + QPoint(dx, dy));
+    keepAbove(warning_, main_);
+    // It blocks the main window only.
+    warning_.setWindowModality(Qt::WindowModal);
+    return warning_.ask(QString::fromStdString(text), onScreen(main_, warning_, dx, dy));
 }
 
 void QtDialogs::showAdvancedPower(int dx, int dy) {
-    advancedPower_.move(main_.pos() + QPoint(dx, dy));
-    // Kept above the main window without becoming its child.
-    advancedPower_.winId();
-    if (QWindow* w = advancedPower_.windowHandle()) w->setTransientParent(main_.windowHandle());
+    advancedPower_.move(onScreen(main_, advancedPower_, dx, dy));
+    keepAbove(advancedPower_, main_);
     advancedPower_.show();
 }
 

@@ -1,7 +1,6 @@
 #include "app/QtPorts.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -122,47 +121,6 @@ void SystemClock::pause(int ms) {
 
 void QtNotice::showError(const std::string& caption, const std::string& text) {
     QMessageBox::critical(nullptr, QString::fromStdString(caption), QString::fromStdString(text));
-}
-
-} // namespace servo::app
-
-namespace servo::app {
-
-namespace {
-// "Text(*.a)|*.a|Text(*.b)|*.b" -> the toolkit's name filters "Text(*.a)", "Text(*.b)".
-QStringList nameFilters(const std::string& filter) {
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + QStringLiteral(" (") + parts[i + 1] + QStringLiteral(")");
-    return out;
-}
-
-std::optional<std::string> runDialog(QWidget* parent, QFileDialog::AcceptMode mode,
-                                     const std::string& filter, int filterIndex,
-                                     const std::string& folder) {
-    QFileDialog dialog(parent);
-    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
-    const QStringList filters = nameFilters(filter);
-    dialog.setNameFilters(filters);
-    if (filterIndex >= 1 && filterIndex <= filters.size())
-        dialog.selectNameFilter(filters[filterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
-}
-} // namespace
-
-std::optional<std::string> QtFileDialogs::openFile(const std::string& filter, int filterIndex) {
-    return runDialog(parent_, QFileDialog::AcceptOpen, filter, filterIndex,
-                     std::exchange(nextFolder_, {}));
-}
-
-std::optional<std::string> QtFileDialogs::saveFile(const std::string& filter, int filterIndex) {
-    return runDialog(parent_, QFileDialog::AcceptSave, filter, filterIndex,
-                     std::exchange(nextFolder_, {}));
 }
 
 } // namespace servo::app

@@ -61,17 +61,4 @@ public:
     void showError(const std::string& caption, const std::string& text) override;
 };
 
-// The toolkit's file dialogs, with the program's "Text(*.ext)|*.ext|..." filters.
-class QtFileDialogs : public FileDialogPort {
-public:
-    explicit QtFileDialogs(QWidget* parent) : parent_(parent) {}
-    std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
-    std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
-    void startNextIn(const std::string& folder) override { nextFolder_ = folder; }
-
-private:
-    QWidget* parent_;
-    std::string nextFolder_;
-};
-
 } // namespace servo::app

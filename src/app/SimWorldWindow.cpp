@@ -1,6 +1,7 @@
 #include "app/SimWorldWindow.h"
 
-#include "app/QtPorts.h"
+#include "app/FileDialogs.h"
+#include "app/Placement.h"
 #include "app/SampleFirmware.h"
 #include "link/Commands.h"
 #include "link/Poll.h"
@@ -14,13 +15,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace servo::app {
 namespace {
+
+// Bytes per row of the servo's memory: narrow enough for the window to stand beside the main
+// window on a 1366 pixels wide screen.
+constexpr std::size_t kMemoryRow = 8;
 
 constexpr ServoFamily kFamilies[] = {family::F850, family::F855, family::F438, family::F760};
 
@@ -117,11 +123,13 @@ void SimWorldWindow::build() {
     product_->setObjectName("adapterProduct");
     product_->setToolTip(QStringLiteral("The USB product string. With \"1.2\" in it the firmware "
                                         "update first switches the adapter."));
-    denied_ = new QCheckBox(QStringLiteral("Cannot be opened (no permission)"), adapter);
+    denied_ = new QCheckBox(QStringLiteral("No permission to open it"), adapter);
+    denied_->setToolTip(QStringLiteral("The adapter is there, but the system refuses to open it, "
+                                       "as without the udev rule"));
     denied_->setObjectName("adapterDenied");
     a->addWidget(new QLabel(QStringLiteral("Product:"), adapter), 0, 0);
     a->addWidget(product_, 0, 1, 1, 2);
-    a->addWidget(denied_, 1, 0, 1, 3);
+    a->addWidget(denied_, 1, 0, 1, 3, Qt::AlignLeft);
     auto* plugA = button(QStringLiteral("Plug adapter"), "plugAdapter", adapter);
     auto* unplugA = button(QStringLiteral("Unplug adapter"), "unplugAdapter", adapter);
     a->addWidget(plugA, 2, 1);
@@ -136,9 +144,10 @@ void SimWorldWindow::build() {
     family_->setObjectName("servoFamily");
     for (ServoFamily f : kFamilies)
         family_->addItem(QStringLiteral("Family %1").arg(f), f);
-    noFirmware_ =
-        new QCheckBox(QStringLiteral("Firmware missing (only the bootloader answers)"), servo);
+    noFirmware_ = new QCheckBox(QStringLiteral("Firmware missing"), servo);
     noFirmware_->setObjectName("servoNoFirmware");
+    noFirmware_->setToolTip(QStringLiteral("Only the servo's bootloader answers, until a "
+                                           "firmware update"));
     auto* plugS = button(QStringLiteral("Plug servo"), "plugServo", servo);
     auto* pullS = button(QStringLiteral("Pull servo"), "pullServo", servo);
     servoInfo_ = new QLabel(servo);
@@ -148,15 +157,17 @@ void SimWorldWindow::build() {
     memory_->setReadOnly(true);
     memory_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memory_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // Room for a row of 16 bytes behind its offset.
+    // Room for a row of kMemoryRow bytes behind its offset, and for all rows of a block.
     const QFontMetrics metrics(memory_->font());
-    memory_->setMinimumWidth(metrics.horizontalAdvance(QString(4 + 16 * 3, QLatin1Char('0'))) +
-                             2 * memory_->frameWidth() + 12);
-    memory_->setFixedHeight(metrics.lineSpacing() * 6 + 2 * memory_->frameWidth() + 10);
+    memory_->setMinimumWidth(
+        metrics.horizontalAdvance(QString(4 + kMemoryRow * 3, QLatin1Char('0'))) +
+        2 * memory_->frameWidth() + 12 + memory_->verticalScrollBar()->sizeHint().width());
+    memory_->setFixedHeight(metrics.lineSpacing() * 12 + 2 * memory_->frameWidth() + 10);
     memory_->setToolTip(QStringLiteral("The servo's parameter block as the servo keeps it"));
     s->addWidget(new QLabel(QStringLiteral("Kind:"), servo), 0, 0);
     s->addWidget(family_, 0, 1, 1, 2);
-    s->addWidget(noFirmware_, 1, 0, 1, 3);
+    // As wide as its text: a click at its centre lands on it.
+    s->addWidget(noFirmware_, 1, 0, 1, 3, Qt::AlignLeft);
     s->addWidget(plugS, 2, 1);
     s->addWidget(pullS, 2, 2);
     s->addWidget(servoInfo_, 3, 0, 1, 3);
@@ -194,16 +205,29 @@ void SimWorldWindow::build() {
     faultCount_ = new QSpinBox(faults);
     faultCount_->setObjectName("faultCount");
     faultCount_->setRange(1, 20);
+    faultAim_ = new QComboBox(faults);
+    faultAim_->setObjectName("faultAim");
+    faultAim_->addItem(QStringLiteral("of the next operation"),
+                       QVariant::fromValue(static_cast<int>(Aim::NextOperation)));
+    faultAim_->addItem(QStringLiteral("written next, poll included"),
+                       QVariant::fromValue(static_cast<int>(Aim::NextReports)));
+    faultAim_->setToolTip(QStringLiteral(
+        "Of the next operation: the reports of the next Read, Write, Default, update... meet the "
+        "fault; the poll's reports (a query every 300 ms) pass. Written next: whatever report "
+        "goes out next, the poll's included."));
     f->addWidget(new QLabel(QStringLiteral("How many:"), faults), 0, 0);
     f->addWidget(faultCount_, 0, 1);
+    f->addWidget(faultAim_, 1, 0, 1, 3);
     int i = 0;
     for (const auto& k : kFaults) {
         auto* kb = button(QString::fromLatin1(k.text), k.name, faults);
         kb->setToolTip(QString::fromLatin1(k.tip));
-        f->addWidget(kb, 1 + i / 3, i % 3);
+        f->addWidget(kb, 2 + i / 3, i % 3);
         const sim::SimWorld::Fault fault = k.fault;
-        connect(kb, &QPushButton::clicked, this,
-                [this, fault] { injectFault(fault, faultCount_->value()); });
+        connect(kb, &QPushButton::clicked, this, [this, fault] {
+            injectFault(fault, faultCount_->value(),
+                        static_cast<Aim>(faultAim_->currentData().toInt()));
+        });
         ++i;
     }
     top->addWidget(faults);
@@ -215,15 +239,29 @@ void SimWorldWindow::build() {
     top->addStretch(1);
 }
 
-void SimWorldWindow::placeBeside(const QWidget& main) {
+void SimWorldWindow::placeBeside(QWidget& main) {
+    const auto room = placement::screenRoom(main);
+    // The whole block where the screen is tall enough, else half of it and a scroll bar.
+    const QFontMetrics metrics(memory_->font());
+    const int rows = !room || room->height() >= 820 ? 12 : 6;
+    memory_->setFixedHeight(metrics.lineSpacing() * rows + 2 * memory_->frameWidth() + 10);
     adjustSize();
-    QPoint at = main.frameGeometry().topRight() + QPoint(12, 0);
-    if (const QScreen* screen = main.screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::max(room.left(), std::min(at.x(), room.right() - frameGeometry().width())));
-        at.setY(std::max(room.top(), std::min(at.y(), room.bottom() - frameGeometry().height())));
+    if (!room) {
+        move(main.frameGeometry().topRight() + QPoint(1 + 12, 0));
+        return;
     }
-    move(at);
+    // Before it is shown the window manager's frame is not known: a title bar is allowed for.
+    QSize outer = frameGeometry().size();
+    if (!isVisible() && !testAttribute(Qt::WA_DontShowOnScreen))
+        outer.rheight() += style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QList<QRect> buttons;
+    for (const QWidget* b : main.findChildren<QPushButton*>())
+        if (b->objectName().startsWith(QLatin1String("vgcrnrbtnCornerButton")))
+            buttons << QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+    const placement::Pair at = placement::sideBySide(main.frameGeometry(), outer, *room, buttons);
+    // move() places the frame's top-left corner.
+    main.move(at.main);
+    move(at.companion);
 }
 
 void SimWorldWindow::plugAdapter() {
@@ -271,7 +309,16 @@ void SimWorldWindow::pullServo() {
     refresh();
 }
 
-void SimWorldWindow::injectFault(sim::SimWorld::Fault fault, int count) {
+void SimWorldWindow::injectFault(sim::SimWorld::Fault fault, int count, Aim aim) {
+    if (aim == Aim::NextOperation) {
+        world_.faultAimed(count, fault,
+                          [this](const ReportBytes&) { return !pollRunning || !pollRunning(); });
+        tell(QStringLiteral("Next operation's %1 report%2: %3")
+                 .arg(count)
+                 .arg(count == 1 ? "" : "s")
+                 .arg(QString::fromLatin1(faultName(fault))));
+        return;
+    }
     for (int n = 1; n <= count; ++n)
         world_.faultAt(n, fault);
     tell(QStringLiteral("Next %1 report%2: %3")
@@ -367,10 +414,10 @@ void SimWorldWindow::refresh() {
         info += QStringLiteral(", %1 bytes flashed").arg(s->boot->flash().size());
     servoInfo_->setText(info);
     QString text;
-    for (std::size_t at = 0; at < s->block.size(); at += 16) {
+    for (std::size_t at = 0; at < s->block.size(); at += kMemoryRow) {
         if (at) text += QLatin1Char('\n');
         text += QStringLiteral("%1: ").arg(at, 2, 10, QLatin1Char('0')) +
-                hexBytes(&s->block[at], std::min<std::size_t>(16, s->block.size() - at));
+                hexBytes(&s->block[at], std::min<std::size_t>(kMemoryRow, s->block.size() - at));
     }
     if (memory_->toPlainText() != text) memory_->setPlainText(text);
 }

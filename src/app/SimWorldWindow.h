@@ -33,8 +33,10 @@ public:
                    QWidget* parent = nullptr);
     ~SimWorldWindow() override;
 
-    // Stands at the right of `main`, inside the screen.
-    void placeBeside(const QWidget& main);
+    // Stands beside `main` where the screen has room; otherwise where it covers the least of
+    // `main` and none of its corner buttons, after moving `main` sideways on the screen when
+    // that lets it cover less.
+    void placeBeside(QWidget& main);
 
     // What the buttons do.
     void plugAdapter();
@@ -43,8 +45,12 @@ public:
     // answers queries with zeros (only its bootloader works) until a firmware update.
     void plugServo();
     void pullServo();
-    // The next `count` reports written meet the fault.
-    void injectFault(sim::SimWorld::Fault fault, int count);
+    // Which reports a fault meets: the next ones written, whatever they are, or those of the
+    // program's next operation (a Read, a Write, an update...): the reports of the poll, which
+    // queries the servo every 300 ms, pass unharmed (see pollRunning).
+    enum class Aim { NextReports, NextOperation };
+    // The next `count` reports aimed at meet the fault.
+    void injectFault(sim::SimWorld::Fault fault, int count, Aim aim = Aim::NextReports);
     // Asks for a file name and writes the sample firmware there.
     void makeSampleFirmwareAsked();
     // Writes a sample firmware for the bootloader and servo as they are set now. False when
@@ -54,6 +60,10 @@ public:
     // The model name a sample firmware is made for: the servo's stored name, blanks removed.
     QString sampleModel() const;
     QString status() const;
+
+    // Whether the program's servo poll is sending its reports right now; the faults aimed at
+    // the next operation let those pass. Empty: no report is taken for the poll's.
+    std::function<bool()> pollRunning;
 
     // Told of every action in a few words (the demo program's test read-out).
     std::function<void(const QString&)> onAction;
@@ -77,6 +87,7 @@ private:
     QComboBox* family_ = nullptr;
     QCheckBox* noFirmware_ = nullptr;
     QSpinBox* faultCount_ = nullptr;
+    QComboBox* faultAim_ = nullptr;
     QComboBox* bootVersion_ = nullptr;
     QLineEdit* bootIdentity_ = nullptr;
     QLabel* servoInfo_ = nullptr;

@@ -1,26 +1,41 @@
 #include "app/TForm1.h"
 
+#include "app/AboutBox.h"
+#include "app/FileDialogs.h"
+#include "app/FocusRing.h"
 #include "app/InputGate.h"
 #include "app/PanelView.h"
+#include "app/Placement.h"
+#include "app/Preferences.h"
 #include "app/QtDialogs.h"
 #include "app/QtPorts.h"
+#include "app/Shortcuts.h"
 #include "app/Skin.h"
 #include "app/TForm2.h"
 #include "app/TForm3.h"
+#include "app/Tooltips.h"
 #include "base/AtomicFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -95,12 +110,14 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
         portOr(ports_.notice, ownNotice_, [] { return std::make_unique<QtNotice>(); });
     RandomPort& random =
         portOr(ports_.random, ownRandom_, [] { return std::make_unique<SystemRandom>(); });
-    files_ = &files;
+    // A file dropped on the window or picked from the recent list answers the next question.
+    chosen_ = std::make_unique<ChosenFiles>(files, !ports_.files || ports_.rememberFiles);
+    files_ = chosen_.get();
     notice_ = &notice;
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
     programmer_ = std::make_unique<Programmer>(
-        ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, files, dialogs, notice, random,
-                        *progress_, ports_.settings, ports_.backups});
+        ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, *chosen_, dialogs, notice,
+                        random, *progress_, ports_.settings, ports_.backups});
     form3_->bind(programmer_->panel());
     panelView_ = std::make_unique<PanelView>(programmer_->panel(), cxpgcntrl1_->widget(0),
                                              cxpgcntrl1_->widget(3));
@@ -109,6 +126,8 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     programmer_->shell().onChanged = [this] { showModel(); };
     programmer_->panel().onChanged = [this] { showModel(); };
     FormCreate();
+    setUpKeyboard();
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1() {
@@ -147,7 +166,8 @@ void TForm1::buildWindow() {
         auto* button = new QPushButton(QString::fromLatin1(b.text), vgscn1_);
         button->setObjectName(b.name);
         skinAs(button, Look::CornerButton);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab; a click leaves the focus where it is (in the pane, say).
+        button->setFocusPolicy(Qt::TabFocus);
         button->resize(104, 30);
         const QString key = QString::fromLatin1(b.key);
         // The Shift state is the one of the click itself, taken from its mouse release.
@@ -166,7 +186,9 @@ void TForm1::buildWindow() {
     vghdmHudMemo1_ = new QPlainTextEdit(vgscn1_);
     vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
     vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
-    vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (the permission hint, for one) wrap; Tab moves on instead of typing a tab.
+    vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    vghdmHudMemo1_->setTabChangesFocus(true);
     skinAs(vghdmHudMemo1_, Look::Pane);
     vghdmHudMemo1_->viewport()->setAutoFillBackground(false);
     vghdmHudMemo1_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -245,7 +267,10 @@ void TForm1::buildWindow() {
 }
 
 void TForm1::FormCreate() {
-    move(200, 200);
+    // At 200, 200 where the window fits on the screen; otherwise moved into it, never resized.
+    const auto room = placement::screenRoom(*this);
+    move(room ? placement::inside(QPoint(200, 200), QSize(kWidth, kHeight), *room)
+              : QPoint(200, 200));
     programmer_->FormCreate();
     // The row of corner buttons, from "Read" where it stands.
     QPushButton* read = corner_["read"];
@@ -314,6 +339,12 @@ QMenu* TForm1::makePaneMenu() {
         trace->setObjectName("saveReportTrace");
         connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
     }
+    QMenu* recent = makeRecentMenu();
+    recent->setParent(menu, recent->windowFlags());
+    menu->addMenu(recent);
+    QAction* about = menu->addAction(QStringLiteral("About..."));
+    about->setObjectName("about");
+    connect(about, &QAction::triggered, this, [this] { showAboutBox(); });
     QAction* restore = menu->addAction(QStringLiteral("Restore a backup..."));
     restore->setObjectName("restoreBackup");
     connect(restore, &QAction::triggered, this, [this] { restoreBackup(); });
@@ -427,11 +458,169 @@ void TForm1::closeEvent(QCloseEvent* e) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QPushButton*>(watched))
         clickShift_ = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A corner button pressed from the keyboard: Space (the toolkit's) or Enter, with
+        // Shift as the keyboard holds it.
+        if (auto* b = qobject_cast<QPushButton*>(watched)) {
+            clickShift_ = key->modifiers() & Qt::ShiftModifier;
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter) {
+                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                    for (auto& [name, button] : corner_)
+                        if (button == b) click(name, clickShift_);
+                return true;
+            }
+        }
+        // A link picture: Space or Enter opens it.
+        auto link = links_.find(watched);
+        if (link != links_.end() && event->type() == QEvent::KeyPress &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+             key->key() == Qt::Key_Enter)) {
+            (this->*(link->second))();
+            return true;
+        }
+    }
     if (watched == vgscn1_ && event->type() == QEvent::MouseButtonPress) {
         img1MouseDown();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::setUpKeyboard() {
+    installShortcuts(this, [this](const QString& button, bool shift) {
+        if (button == QLatin1String("about"))
+            showAboutBox();
+        else
+            click(button, shift);
+    });
+    for (const auto& b : kCornerButtons) {
+        const QString key = QString::fromLatin1(b.key);
+        QString tip = keysFor(key, false);
+        if (const QString shifted = keysFor(key, true); !shifted.isEmpty())
+            tip += QStringLiteral(", with Shift: ") + shifted;
+        corner_[key]->setToolTip(tip);
+        corner_[key]->setAccessibleName(QString::fromLatin1(b.text));
+    }
+    vghdmHudMemo1_->setAccessibleName(QStringLiteral("Messages"));
+    // The recent files hang on the Open button's context menu too.
+    QPushButton* open = corner_["open"];
+    open->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(open, &QWidget::customContextMenuRequested, this, [this, open](const QPoint& at) {
+        QMenu* menu = makeRecentMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(open->mapToGlobal(at));
+    });
+    // The link pictures are reached by Tab as well and open with Space or Enter.
+    const std::pair<const char*, void (TForm1::*)()> links[] = {{"img8", &TForm1::img8Click},
+                                                                {"Image1", &TForm1::Image1Click},
+                                                                {"img7", &TForm1::img7Click}};
+    for (const auto& [name, handler] : links)
+        if (auto* w = findChild<Picture*>(name)) {
+            w->setFocusPolicy(Qt::TabFocus);
+            w->setAccessibleName(w->objectName() == QLatin1String("img8")
+                                     ? QStringLiteral("Follow us")
+                                     : QStringLiteral("Web site"));
+            w->installEventFilter(this);
+            links_[w] = handler;
+        }
+    applyControlHelp(this);
+    applyControlHelp(form3_.get());
+    // Escape in the advanced power dialog works as its OK.
+    auto* closePower = new QShortcut(QKeySequence(Qt::Key_Escape), form3_.get());
+    connect(closePower, &QShortcut::activated, form3_.get(),
+            [this] { form3_->vgcrnrbtnCornerButton1Click(); });
+    new FocusRing(this);
+    new FocusRing(form3_.get());
+
+    // Tab order: the buttons left to right, the pane, the parameter controls in reading
+    // order (hidden pages are skipped), the links.
+    QList<QWidget*> chain;
+    for (const auto& b : kCornerButtons)
+        chain << corner_[QString::fromLatin1(b.key)];
+    chain << vghdmHudMemo1_;
+    for (const QString& name : parameterControlNames())
+        if (auto* w = cxpgcntrl1_->findChild<QWidget*>(name)) chain << w;
+    for (const auto& [name, handler] : links)
+        if (auto* w = findChild<QWidget*>(name)) chain << w;
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+    corner_["read"]->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::showAboutBox() {
+    showAbout(this, QString::fromStdString(
+                        Settings::locate(QCoreApplication::applicationDirPath().toStdString())));
+}
+
+QMenu* TForm1::makeRecentMenu() {
+    auto* menu = new QMenu(QStringLiteral("Open recent"), this);
+    menu->setObjectName("recentMenu");
+    skinAs(menu, Look::Menu);
+    const QStringList files = Preferences::recentFiles();
+    for (const QString& path : files) {
+        QAction* a = menu->addAction(QFileInfo(path).fileName() + QStringLiteral("  (") +
+                                     QFileInfo(path).absolutePath() + QLatin1Char(')'));
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+    if (files.isEmpty()) menu->addAction(QStringLiteral("(none yet)"))->setEnabled(false);
+    menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("Clear list"));
+    clear->setEnabled(!files.isEmpty());
+    connect(clear, &QAction::triggered, this, [] { Preferences::clearRecentFiles(); });
+    return menu;
+}
+
+void TForm1::openRecent(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        Preferences::removeRecentFile(path);
+        notice_->showError("Program Software",
+                           "The file \"" + path.toStdString() + "\" is no longer there.");
+        return;
+    }
+    useFile(path);
+}
+
+TForm1::FileKind TForm1::kindOfFile(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("svo")) return FileKind::Parameters;
+    if (ext == QLatin1String("sfw")) return FileKind::Firmware;
+    return FileKind::None;
+}
+
+bool TForm1::useFile(const QString& path) {
+    const FileKind kind = kindOfFile(path);
+    if (kind == FileKind::None) return false;
+    // The file answers the operation's own question, so the operation runs as if the user
+    // had chosen it in the dialog: every check and question of it still applies.
+    chosen_->answerNextOpen(path);
+    click(kind == FileKind::Parameters ? QStringLiteral("open") : QStringLiteral("upf"), false);
+    chosen_->forgetAnswer();
+    return true;
+}
+
+namespace {
+// The one local file of a drag, or empty.
+QString draggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl url = data->urls().front();
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+    if (kindOfFile(draggedFile(e->mimeData())) != FileKind::None) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+    const QString path = draggedFile(e->mimeData());
+    if (kindOfFile(path) == FileKind::None) return;
+    e->acceptProposedAction();
+    // Run after the drop is finished: the drag's source is not kept waiting for an operation
+    // that may block or ask questions.
+    QTimer::singleShot(0, this, [this, path] { useFile(path); });
 }
 
 } // namespace servo::app

@@ -25,6 +25,7 @@ class QStackedWidget;
 
 namespace servo::app {
 
+class ChosenFiles;
 class InputGate;
 class PanelView;
 class Picture;
@@ -52,6 +53,9 @@ struct Form1Ports {
     ReportTrace* trace = nullptr;
     // Where backups of the servo's block go; no folder: none are made.
     BackupPlace backups = {};
+    // Whether the files used go into the user's preferences (last folder, recent files);
+    // always with the toolkit's own dialogs (files empty).
+    bool rememberFiles = false;
 };
 
 class TForm1 : public QWidget {
@@ -91,6 +95,18 @@ public:
     // then names the file and the reason).
     bool saveLog();
 
+    // A parameter file (".svo") opens as Open opens it; a firmware file (".sfw") starts UPF
+    // with it. It goes where the file dialog's answer goes, so every check and question of
+    // the operation still applies. False for any other file.
+    bool useFile(const QString& path);
+    enum class FileKind { None, Parameters, Firmware };
+    static FileKind kindOfFile(const QString& path);
+    // A file of the recent list; one that is gone is taken off the list.
+    void openRecent(const QString& path);
+    // The recent parameter files, each opening as Open does, and "Clear list".
+    QMenu* makeRecentMenu();
+    void showAboutBox();
+
     // Told of every click that reaches a handler (button key, Shift held).
     std::function<void(const QString&, bool)> onHandlerClick;
 
@@ -109,6 +125,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -116,12 +134,14 @@ private:
     void buildWindow();
     void showModel();
     void openLink(const char* key);
+    void setUpKeyboard();
 
     Form1Ports ports_;
     std::unique_ptr<QtPollTimer> ownTimer_;
     PollTimer* timer_ = nullptr;
     std::unique_ptr<QtMessagePane> pane_;
     std::unique_ptr<FileDialogPort> ownFiles_;
+    std::unique_ptr<ChosenFiles> chosen_;
     FileDialogPort* files_ = nullptr;
     NoticePort* notice_ = nullptr;
     std::unique_ptr<DialogPort> ownDialogs_;
@@ -152,6 +172,7 @@ private:
     QLabel* lblPanelSource_ = nullptr;       // whose values the panel shows
     std::map<QString, QPushButton*> corner_; // "read" ... "exit"
     std::map<std::string, QLabel*> identity_;
+    std::map<QObject*, void (TForm1::*)()> links_; // link pictures and their handlers
 };
 
 } // namespace servo::app

@@ -1,5 +1,6 @@
 #include "app/TForm2.h"
 
+#include "app/FocusRing.h"
 #include "app/Skin.h"
 
 #include <QLabel>
@@ -39,10 +40,14 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     btn2_->setGeometry(264, 138, 113, 33);
     for (QPushButton* b : {btn1_, btn2_}) {
         skinAs(b, Look::DialogButton);
-        // Enter picks neither answer by itself: the update may damage the servo.
-        b->setAutoDefault(false);
+        // Enter answers with the button that has the focus, and that is "No" unless the user
+        // moved to "Yes": the update may damage the servo. Escape always answers "No".
+        b->setAutoDefault(true);
+        b->setFocusPolicy(Qt::StrongFocus);
     }
+    btn2_->setDefault(true);
     setTabOrder(btn1_, btn2_);
+    new FocusRing(this);
     connect(btn1_, &QPushButton::clicked, this, [this] { btn1Click(); });
     connect(btn2_, &QPushButton::clicked, this, [this] { btn2Click(); });
 }
@@ -51,6 +56,8 @@ bool TForm2::ask(const QString& text, const QPoint& topLeft) {
     ilbl1_->setText(text);
     ModelAnswer = 0;
     move(topLeft);
+    btn2_->setDefault(true);
+    btn2_->setFocus(Qt::OtherFocusReason);
     exec();
     return ModelAnswer != 0;
 }

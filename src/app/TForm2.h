@@ -22,7 +22,8 @@ public:
     int ModelAnswer = 0;
 
     // Shows `text` modally with the window's top-left at `topLeft`; true for Yes. A close by
-    // any other means than the two buttons counts as No.
+    // any other means than the two buttons counts as No. The focus starts on "No", so Enter
+    // answers No unless the user moved to "Yes"; Escape answers No.
     bool ask(const QString& text, const QPoint& topLeft);
 
     void btn1Click();

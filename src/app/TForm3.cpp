@@ -49,7 +49,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName("vgcrnrbtnCornerButton1");
     skinAs(ok_, Look::CornerButton);
-    ok_->setFocusPolicy(Qt::NoFocus);
+    ok_->setFocusPolicy(Qt::TabFocus);
     ok_->setGeometry(kWidth - 20 - 104, kHeight - 14 - 30, 104, 30);
     connect(ok_, &QPushButton::clicked, this, [this] { vgcrnrbtnCornerButton1Click(); });
 }

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
             // window, and closing the main window alone ends the program.
             auto* hands = new servo::app::SimWorldWindow(world, settings);
             hands->setAttribute(Qt::WA_QuitOnClose, false);
+            hands->pollRunning = [&form] { return form.programmer().link().PollBusy; };
             QObject::connect(&form, &QObject::destroyed, [hands] { delete hands; });
             hands->placeBeside(form);
             hands->show();

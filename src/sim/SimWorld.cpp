@@ -125,6 +125,10 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
     replyFault_.reset();
     if (auto fault = faults_.extract(writeAttempts_); !fault.empty())
         return faultyWrite(adapter, report, fault.mapped());
+    if (aimed_.count > 0 && aimed_.picks && aimed_.picks(report)) {
+        --aimed_.count;
+        return faultyWrite(adapter, report, aimed_.fault);
+    }
     if (!adapter.present) return false;
     // The simulator's own work below falls inside the latency, as the device's would.
     if (delay_.count() > 0) adapter.replyDue = std::chrono::steady_clock::now() + delay_;

@@ -97,6 +97,13 @@ public:
     enum class Fault { Write, Read, Refuse, Error, Hang, Unplug };
     // The n-th report written from now (counted from 1; failed writes count too) meets `fault`.
     void faultAt(int n, Fault fault) { faults_[writeAttempts_ + n] = fault; }
+    // The next `count` reports written that `aimed` picks meet `fault`; the others pass
+    // unharmed. Replaces an earlier aim that is not used up; count 0 drops it.
+    void faultAimed(int count, Fault fault, std::function<bool(const ReportBytes&)> aimed) {
+        aimed_ = {count, fault, std::move(aimed)};
+    }
+    // Reports still to be met by the aimed fault.
+    int aimedLeft() const { return aimed_.count; }
     // Raises the device events that wait until the running handler returns or a modal
     // dialog runs the event loop: the unplug of an adapter pulled out during a report.
     void deliverEvents();
@@ -137,8 +144,13 @@ private:
     Settings settings_;
     std::deque<ReportBytes> canned_;
     int failWrites_ = 0, failReads_ = 0, hangs_ = 0;
-    long writeAttempts_ = 0;          // report writes tried so far
-    std::map<long, Fault> faults_;    // by write attempt
+    long writeAttempts_ = 0;       // report writes tried so far
+    std::map<long, Fault> faults_; // by write attempt
+    struct Aim {
+        int count = 0;
+        Fault fault = Fault::Write;
+        std::function<bool(const ReportBytes&)> picks;
+    } aimed_;
     std::optional<Fault> replyFault_; // what befalls the reply of the last report
     bool unplugPending_ = false;      // an unplug event waits for deliverEvents
     int nextPath_ = 0;

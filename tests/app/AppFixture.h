@@ -2,6 +2,7 @@
 // scripted poll timer and a hand-set input clock.
 #pragma once
 
+#include "UserSettings.h"
 #include "app/TForm1.h"
 #include "sim/SimWorld.h"
 
@@ -39,6 +40,7 @@ struct Form1 : ::testing::Test {
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
+        isolateUserSettings();
     }
 
     servo::sim::SimWorld world;
@@ -57,6 +59,7 @@ struct Form1 : ::testing::Test {
         ports.files = &files;
         ports.notice = &notices;
         ports.monotonicMs = [this] { return nowMs; };
+        ports.rememberFiles = true; // into the test's own user settings
         form = std::make_unique<servo::app::TForm1>(std::move(ports));
         form->show();
     }

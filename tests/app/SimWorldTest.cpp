@@ -2,6 +2,8 @@
 // sample firmware goes through a real update, its bootloader choices and report faults reach
 // the program, and an adapter that cannot be opened is told in the pane once.
 #include "sim/SimWorld.h"
+#include "Drops.h"
+#include "UserSettings.h"
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,7 @@ struct SimWorldWindowTest : ::testing::Test {
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
+        isolateUserSettings();
     }
 
     SimWorldWindowTest() {
@@ -101,6 +105,7 @@ struct SimWorldWindowTest : ::testing::Test {
         ports.random = &random;
         form = std::make_unique<app::TForm1>(std::move(ports));
         hands = std::make_unique<app::SimWorldWindow>(world, settings, &files);
+        hands->pollRunning = [this] { return p().link().PollBusy; };
     }
 
     Programmer& p() { return form->programmer(); }
@@ -165,6 +170,39 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     EXPECT_EQ(p().shell().label("cxlblFirm"), "Firmware: V010101");
 }
 
+// A firmware file dropped on the main window is the file the update works with: no dialog
+// asks for it, and every check and question of the update still applies.
+TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQuestion) {
+    control<QCheckBox>("servoNoFirmware")->setChecked(true);
+    hands->plugServo();
+    hands->plugAdapter();
+    p().tmr1Timer();
+    ASSERT_TRUE(hands->makeSampleFirmware(QString::fromStdString(samplePath())));
+    // Refused by the warning: nothing is written.
+    dialogs.yes = false;
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_TRUE(world.servo()->boot->flash().empty());
+    // Accepted: the update runs with the dropped file.
+    dialogs.yes = true;
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
+    EXPECT_EQ(dialogs.warnings.size(), 2u);
+    EXPECT_EQ(lastLine(), "Success Update!");
+    EXPECT_EQ(world.servo()->boot->flash(),
+              recordsOf(app::sampleFirmwareText(0x12, 0x34, "SRV850")));
+    // A file that is no firmware is refused by the update's own checks.
+    const auto junk = dir.path() / "junk.sfw";
+    testfiles::writeFile(junk, testfiles::pattern(200));
+    p().tmr1Timer();
+    ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(junk.string()))}));
+    const auto lines = paneLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Error Update-03 Firmware file is damaged.");
+    EXPECT_EQ(lines.back(), "-->line 1: file does not decrypt whole");
+    // No file dialog was ever shown (the scripted one fails the test when asked).
+    EXPECT_TRUE(files.answers.empty());
+}
+
 TEST_F(SimWorldWindowTest, BootloaderChoicesReachTheUpdate) {
     const struct {
         const char* version;
@@ -207,6 +245,7 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
         {"faultNoAnswer", 1, Seen::Nothing},
     };
     servoFound();
+    control<QComboBox>("faultAim")->setCurrentIndex(1); // the next reports, whatever they are
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         press(c.button);
@@ -227,6 +266,32 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
         p().imgReadClick(false);
         EXPECT_EQ(lastLine(), "Success read parameter!");
     }
+}
+
+TEST_F(SimWorldWindowTest, FaultsAimedAtTheNextOperationLetThePollPass) {
+    servoFound();
+    ASSERT_EQ(control<QComboBox>("faultAim")->currentText(), "of the next operation");
+    control<QSpinBox>("faultCount")->setValue(2);
+    press("faultRefused");
+    // Ticks in between go through untouched and do not use the fault up.
+    for (int tick = 0; tick < 3; ++tick)
+        p().tmr1Timer();
+    EXPECT_FALSE(p().link().PollBusy);
+    EXPECT_EQ(world.aimedLeft(), 2);
+    const std::size_t delivered = world.delivered().size();
+    // Read's own query is the operation's first report: it is refused.
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
+    EXPECT_EQ(world.delivered().size(), delivered + 1);
+    EXPECT_EQ(world.delivered().back()[1], 0);
+    EXPECT_EQ(world.aimedLeft(), 1);
+    p().tmr1Timer();
+    EXPECT_EQ(world.aimedLeft(), 1);
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
+    // Used up: the next Read goes through.
+    p().imgReadClick(false);
+    EXPECT_EQ(lastLine(), "Success read parameter!");
 }
 
 TEST_F(SimWorldWindowTest, AnAdapterThatCannotBeOpenedIsToldOnceNamingTheRule) {

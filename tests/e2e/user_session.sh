@@ -68,6 +68,23 @@ world="$(timeout 20 xdotool search --sync --onlyvisible --name '^Simulated world
 done_when "pane Servo plug-in!"
 factory="$(latest "servo block ")"
 
+# Both windows lie on the screen, and the world window covers none of the main window's
+# buttons, so that every click below reaches its button.
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/main_/')"
+eval "$(xdotool getwindowgeometry --shell "$world" | sed 's/^/world_/')"
+for w in main world; do
+  x="${w}_X" y="${w}_Y" width="${w}_WIDTH" height="${w}_HEIGHT"
+  [ "${!x}" -ge 0 ] && [ "${!y}" -ge 0 ] && [ $((${!x} + ${!width})) -le "$screen_w" ] &&
+    [ $((${!y} + ${!height})) -le "$screen_h" ] ||
+    fail "the $w window (${!width}x${!height} at ${!x},${!y}) is not inside the ${screen_w}x${screen_h} screen"
+done
+row_left=$((main_X + 213)) row_right=$((main_X + 947)) row_top=$((main_Y + 7)) row_bottom=$((main_Y + 37))
+if [ "$world_X" -lt "$row_right" ] && [ $((world_X + world_WIDTH)) -gt "$row_left" ] &&
+  [ "$world_Y" -lt "$row_bottom" ] && [ $((world_Y + world_HEIGHT)) -gt "$row_top" ]; then
+  fail "the world window (${world_WIDTH}x${world_HEIGHT} at $world_X,$world_Y) covers a button of the main window at $main_X,$main_Y"
+fi
+
 # Read, drag, Write: the servo keeps the new travel.
 main_click "$read_at" "$row_y"
 done_when "pane Success read parameter!"
@@ -98,7 +115,8 @@ main_click "$read_at" "$row_y"
 done_when "pane Success read parameter!"
 [ "$(travel)" = "$travel_dragged" ] || fail "Read shows travel $(travel), the servo holds $travel_dragged"
 main_click "$save_at" "$row_y"
-answer_dialog "Save As" "$work/params.svo"
+# Typed without an extension: the chosen filter's ".svo" is added.
+answer_dialog "Save As" "$work/params"
 [ -f "$work/params.svo" ] || fail "Save wrote no file"
 [ "$(stat -c %s "$work/params.svo")" = 95 ] || fail "the saved file is not 95 bytes"
 [ "servo block $(hex_of "$work/params.svo")" = "$written" ] ||

@@ -24,8 +24,8 @@ skip() {
 command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
 command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
 
-# Xvfb picks a free display and writes its number to the pipe. The screen is wide enough for
-# the main window and the "Simulated world" window side by side.
+# Xvfb picks a free display and writes its number to the pipe. XVFB_SCREEN chooses the screen;
+# the default is wide enough for the main window and the "Simulated world" window side by side.
 mkfifo "$work/fifo"
 exec 3<>"$work/fifo"
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1920x1080x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
