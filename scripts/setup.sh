@@ -11,6 +11,7 @@ packages=(
   openssl        # the command line that cross-checks the encrypted parameter files
   binutils
   xvfb xdotool   # a virtual display and a mouse for the end-to-end test
+  libxcb1-dev    # the end-to-end probe that pings and covers the window
   dpkg-dev desktop-file-utils  # the Debian package: its library dependencies, its desktop entry
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings

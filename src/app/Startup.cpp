@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/EventPump.h"
 #include "app/TForm1.h"
 
 #include <QApplication>
@@ -51,7 +52,9 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
     try {
         Settings settings = Settings::loadFor(QCoreApplication::applicationDirPath().toStdString());
-        TForm1 form(Form1Ports{makeHid(), clock, nullptr, settings, {}});
+        // Report reads keep the window alive while they wait for the adapter.
+        PumpingHidController hid(makeHid());
+        TForm1 form(Form1Ports{hid, clock, nullptr, settings, {}});
         form.show();
         new AfterFirstPaint(form, [&] { afterStart(form, settings); });
         return QApplication::exec();

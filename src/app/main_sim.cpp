@@ -2,6 +2,9 @@
 // window beside the main window plugs and pulls the adapter and the servo, spoils reports and
 // makes sample firmware; at start a simulated adapter with a family-850 servo in it arrives.
 //
+// The simulated link takes as long as a full-speed USB HID link: 2 ms per report exchange,
+// `--link-delay-ms N` for another figure.
+//
 // For tests: SERVOPROG_SIM_STATE=FILE makes the program write what happens into FILE (see
 // SimStateLog.h).
 #include "app/QtPorts.h"
@@ -13,9 +16,18 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
 int main(int argc, char** argv) {
     servo::app::SystemClock clock;
     servo::sim::SimWorld world;
+    int linkDelayMs = 2;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--link-delay-ms") == 0) linkDelayMs = std::atoi(argv[i + 1]);
+    world.setExchangeDelay(std::chrono::milliseconds(std::max(linkDelayMs, 0)));
     return servo::app::runProgram(
         argc, argv, [&]() -> servo::HidController& { return world; }, clock,
         [&](servo::app::TForm1& form, const servo::Settings& settings) {

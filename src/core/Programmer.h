@@ -50,6 +50,8 @@ public:
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
     // One tick of the poll timer.
     void tmr1Timer();
+    // The time to the next tick (longer while the adapter stays silent).
+    int pollIntervalMs() const { return poll_.intervalMs(); }
     // The buttons.
     void imgReadClick(bool shift) { operations_.imgReadClick(shift); }
     void img5Click(bool shift) { operations_.img5Click(shift); }
