@@ -22,4 +22,22 @@ TEST_F(Form1, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
     EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "write"}));
 }
 
+TEST_F(Form1, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
+    make("");
+    std::vector<QString> clicks;
+    form->onHandlerClick = [&](const QString& b, bool) {
+        clicks.push_back(b);
+        if (b == "read") nowMs += 3000; // Read waits out a silent adapter's time-out
+    };
+    QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton1"), Qt::LeftButton);
+    // Both presses were made while Read waited and are delivered after it: Write is dropped,
+    // Exit is not.
+    QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
+    ASSERT_TRUE(form->isVisible());
+    QTest::mouseClick(child("vgcrnrbtnCornerButton6"), Qt::LeftButton);
+    EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "exit"}));
+    EXPECT_FALSE(form->isVisible());
+}
+
 } // namespace

@@ -80,8 +80,11 @@ echo "silent adapter: $(cat "$work/ping-silent.txt")"
 world_click adapterSilent
 wait_for "world Adapter answers again"
 sleep 3 # the poll's next tick, up to its longest interval away, clears the failed one
-world_click adapterSilent
-main_click "$default_at" "$row_y"
+# Both clicks in one go, so that no poll tick (which would fail and make Default refuse) can
+# come between them.
+set -- $(grep "^control adapterSilent " "$log" | tail -n 1)
+xdotool mousemove --window "$world" "$3" "$4" click 1 \
+  mousemove --window "$main" "$default_at" "$row_y" click 1
 sleep 0.5
 main_click "$exit_at" "$row_y"
 timeout 10 tail --pid="$app" -f /dev/null || fail "the program did not end after Exit"
