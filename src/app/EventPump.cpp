@@ -34,8 +34,8 @@ public:
             const auto start = Steady::now();
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - start).count();
-            const int slice = static_cast<int>(
-                std::clamp<long long>(left, 0, EventPump::kPassEveryMs));
+            const int slice =
+                static_cast<int>(std::clamp<long long>(left, 0, EventPump::kPassEveryMs));
             const ReadResult r = inner_->readReport(report, slice);
             if (r != ReadResult::TimedOut || Steady::now() >= deadline) return r;
             // A device that gives up before the slice is over (the simulated adapter says at

@@ -136,7 +136,8 @@ void SimStateLog::look(bool withFlash) {
         flash += kDigits[byte & 15];
         next = address + 1;
     }
-    put(QStringLiteral("flash"), QString::fromLatin1(flash.data(), static_cast<qsizetype>(flash.size())));
+    put(QStringLiteral("flash"),
+        QString::fromLatin1(flash.data(), static_cast<qsizetype>(flash.size())));
     QString erased = QStringLiteral("erased");
     for (const auto& e : servo->boot->erased())
         erased += QLatin1Char(' ') + hex(e.data(), e.size());

@@ -211,7 +211,8 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
 bool FirmwareUpdate::sendFrame(BootLink& boot, BootFrameBytes frame, const BootSessionKey& key,
                                std::uint8_t expected, std::uint8_t& reply) {
     // An erase frame (its first byte, before scrambling, marks it) waits for the flash.
-    const int timeoutMs = frame[0] == kEraseFrameMark ? readTimeout::kEraseMs : readTimeout::kExchangeMs;
+    const int timeoutMs =
+        frame[0] == kEraseFrameMark ? readTimeout::kEraseMs : readTimeout::kExchangeMs;
     ScrambleFrame(frame, key);
     boot.SendBootCommand(cmd::BootFrame, frame.data(), frame.size());
     reply = 0;

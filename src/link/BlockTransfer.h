@@ -45,7 +45,8 @@ public:
     // One exchange with the held adapter: writes `out`, reads one reply into `in`. False when
     // there is no adapter, the write fails, or the read fails or times out. After a failed or
     // timed-out read, input that arrives late is dropped before the next exchange.
-    bool exchange(const ReportBytes& out, ReportBytes& in, int timeoutMs = readTimeout::kExchangeMs);
+    bool exchange(const ReportBytes& out, ReportBytes& in,
+                  int timeoutMs = readTimeout::kExchangeMs);
     // The two halves of `exchange`, for exchanges that pause between the write and the read
     // (the bootloader). writeReport drops late input first; readReport waits at most
     // timeoutMs and, when it fails, marks late input to be dropped.

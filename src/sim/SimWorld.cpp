@@ -149,6 +149,7 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
 
 HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& report,
                                            int timeoutMs) {
+    readTimeouts_.push_back(timeoutMs);
     if (!adapter.present) return HidDevice::ReadResult::Failed;
     if (replyFault_) {
         const Fault fault = *replyFault_;

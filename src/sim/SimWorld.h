@@ -114,6 +114,8 @@ public:
         delay_ = delay;
         spin_ = spin;
     }
+    // How long each read was allowed to wait, in order.
+    const std::vector<int>& readTimeouts() const { return readTimeouts_; }
     // The time reads have spent waiting for the device so far, as measured.
     std::chrono::nanoseconds deviceWaitTime() const { return waited_; }
 
@@ -148,6 +150,7 @@ private:
     bool unplugPending_ = false;      // an unplug event waits for deliverEvents
     int nextPath_ = 0;
     std::vector<ReportBytes> written_, delivered_;
+    std::vector<int> readTimeouts_;
     std::shared_ptr<bool> alive_;
     std::chrono::microseconds delay_{0}, spin_{0};
     std::chrono::nanoseconds waited_{0};

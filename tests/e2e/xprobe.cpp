@@ -78,11 +78,10 @@ int ping(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int lim
             }
             if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
             const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-            answered = m->type == protocols && m->data.data32[0] == netPing &&
-                       m->data.data32[1] == stamp;
+            answered =
+                m->type == protocols && m->data.data32[0] == netPing && m->data.data32[1] == stamp;
         }
-        const double ms =
-            std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
         if (!answered) {
             std::printf("ping %u: no answer within 5 s\n", stamp);
             return 1;
@@ -98,8 +97,9 @@ int ping(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int lim
 int cover(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int x, int y, int w,
           int h) {
     auto at = own(xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, window, screen->root, static_cast<std::int16_t>(x),
-                                     static_cast<std::int16_t>(y)),
+        c,
+        xcb_translate_coordinates(c, window, screen->root, static_cast<std::int16_t>(x),
+                                  static_cast<std::int16_t>(y)),
         nullptr));
     if (!at) return 2;
     const xcb_window_t sheet = xcb_generate_id(c);
