@@ -1,8 +1,12 @@
 #include "app/EventPump.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <thread>
@@ -19,6 +23,23 @@ bool onWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
+
+// A window closed from outside during a pass (the window manager's close button) closes once
+// the handler under way has returned: closing the main window releases the adapter that the
+// handler is talking to.
+class CloseLater : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (depth == 0 || event->type() != QEvent::Close || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow()) return false;
+        event->ignore();
+        // A timer, not a posted call: timers do not run in a pass.
+        QTimer::singleShot(1, window, [window] { window->close(); });
+        return true;
+    }
+};
 
 class PumpingHidDevice : public HidDevice {
 public:
@@ -55,6 +76,12 @@ private:
 void EventPump::pass() {
     lastPass = Steady::now();
     if (!onWindowThread()) return;
+    // One filter per application, made with it and gone with it.
+    static QPointer<CloseLater> closeLater;
+    if (!closeLater) {
+        closeLater = new CloseLater(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(closeLater);
+    }
     ++depth;
     // Timers (the poll's) and socket notifiers (device arrival and removal) are left for the
     // event loop proper; so is user input, which the handler's end lets through or drops.
