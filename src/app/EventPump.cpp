@@ -1,5 +1,6 @@
 #include "app/EventPump.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -36,7 +37,13 @@ public:
         if (!window->isWindow()) return false;
         event->ignore();
         // A timer, not a posted call: timers do not run in a pass.
-        QTimer::singleShot(1, window, [window] { window->close(); });
+        auto* later = new QTimer(window);
+        later->setSingleShot(true);
+        QObject::connect(later, &QTimer::timeout, window, [window, later] {
+            later->deleteLater();
+            window->close();
+        });
+        later->start(0);
         return true;
     }
 };
@@ -76,11 +83,23 @@ private:
 void EventPump::pass() {
     lastPass = Steady::now();
     if (!onWindowThread()) return;
-    // One filter per application, made with it and gone with it.
+    // One filter and one timer per application, made with it and gone with it.
     static QPointer<CloseLater> closeLater;
+    static QPointer<QTimer> wakeAfter;
     if (!closeLater) {
         closeLater = new CloseLater(QCoreApplication::instance());
         QCoreApplication::instance()->installEventFilter(closeLater);
+    }
+    if (!wakeAfter) {
+        // The window system's input held back in a pass (clicks, keys, the window manager's
+        // close) is taken up when the event loop next wakes, which nothing else may cause
+        // soon: a timer, which runs only after the handler has returned, wakes it.
+        wakeAfter = new QTimer(QCoreApplication::instance());
+        wakeAfter->setSingleShot(true);
+        wakeAfter->setInterval(0);
+        QObject::connect(wakeAfter, &QTimer::timeout, [] {
+            if (auto* dispatcher = QCoreApplication::eventDispatcher()) dispatcher->wakeUp();
+        });
     }
     ++depth;
     // Timers (the poll's) and socket notifiers (device arrival and removal) are left for the
@@ -89,6 +108,7 @@ void EventPump::pass() {
                                     QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
     --depth;
+    wakeAfter->start();
     lastPass = Steady::now();
 }
 

@@ -1,7 +1,10 @@
 // The input gate against the order in which presses are made and delivered.
 #include "AppFixture.h"
 
+#include <QCloseEvent>
 #include <QTest>
+
+#include "app/EventPump.h"
 
 namespace {
 
@@ -37,6 +40,17 @@ TEST_F(Form1, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
     ASSERT_TRUE(form->isVisible());
     QTest::mouseClick(child("vgcrnrbtnCornerButton6"), Qt::LeftButton);
     EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "exit"}));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Form1, AWindowClosedWhileAWaitPassesClosesOnceTheHandlerHasReturned) {
+    make("");
+    // A close that reaches the window in a pass of a wait (the handler is still talking to
+    // the adapter, which closing releases) is held back until the event loop proper runs.
+    QCoreApplication::postEvent(form.get(), new QCloseEvent);
+    servo::app::EventPump::pass();
+    EXPECT_TRUE(form->isVisible());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
 }
 

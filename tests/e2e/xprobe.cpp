@@ -8,6 +8,8 @@
 //       Covers the W x H area at X, Y of WINDOW with a window of a colour the program never
 //       uses, takes it away again, and after a moment counts the pixels of that colour left
 //       in the area. Exits 1 when the program did not paint the area again.
+//   xprobe close WINDOW
+//       Asks WINDOW to close, as a window manager's close button does (WM_DELETE_WINDOW).
 //
 // WINDOW is a decimal window id (as xdotool prints it).
 #include <xcb/xcb.h>
@@ -94,6 +96,19 @@ int ping(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int lim
     return count > 0 && longest <= limitMs ? 0 : 1;
 }
 
+int close(xcb_connection_t* c, xcb_window_t window) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom(c, "WM_PROTOCOLS");
+    ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
+    xcb_flush(c);
+    return 0;
+}
+
 int cover(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int x, int y, int w,
           int h) {
     auto at = own(xcb_translate_coordinates_reply(
@@ -134,9 +149,11 @@ int cover(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window, int x,
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (!((what == "ping" && argc == 6) || (what == "cover" && argc == 7))) {
+    if (!((what == "ping" && argc == 6) || (what == "cover" && argc == 7) ||
+          (what == "close" && argc == 3))) {
         std::fprintf(stderr, "usage: xprobe ping WINDOW LIMIT_MS FILE LINE\n"
-                             "       xprobe cover WINDOW X Y W H\n");
+                             "       xprobe cover WINDOW X Y W H\n"
+                             "       xprobe close WINDOW\n");
         return 2;
     }
     int screenNo = 0;
@@ -149,10 +166,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < screenNo; ++i)
         xcb_screen_next(&it);
     const auto window = static_cast<xcb_window_t>(std::strtoul(argv[2], nullptr, 10));
-    const int rc = what == "ping"
-                       ? ping(c, it.data, window, std::atoi(argv[3]), argv[4], argv[5])
-                       : cover(c, it.data, window, std::atoi(argv[3]), std::atoi(argv[4]),
-                               std::atoi(argv[5]), std::atoi(argv[6]));
+    int rc = 0;
+    if (what == "ping")
+        rc = ping(c, it.data, window, std::atoi(argv[3]), argv[4], argv[5]);
+    else if (what == "cover")
+        rc = cover(c, it.data, window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                   std::atoi(argv[6]));
+    else
+        rc = close(c, window);
     xcb_disconnect(c);
     return rc;
 }
