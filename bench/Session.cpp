@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -46,6 +47,40 @@ private:
     app::SystemClock real_;
 };
 
+// The adapter as the window met it before it kept painting through its waits: a read that
+// gets no answer blocks the thread for the whole time-out every read had then (3 s).
+class BlockingHid : public HidController {
+public:
+    static constexpr int kFormerTimeoutMs = 3000;
+    explicit BlockingHid(HidController& inner) : inner_(inner) {}
+    void setEvents(Events events) override { inner_.setEvents(std::move(events)); }
+    std::unique_ptr<HidDevice> checkOut(std::uint16_t vendor, std::uint16_t product) override {
+        auto device = inner_.checkOut(vendor, product);
+        if (!device) return nullptr;
+        return std::make_unique<Device>(std::move(device));
+    }
+
+private:
+    class Device : public HidDevice {
+    public:
+        explicit Device(std::unique_ptr<HidDevice> inner) : inner_(std::move(inner)) {}
+        bool writeReport(const ReportBytes& report) override { return inner_->writeReport(report); }
+        ReadResult readReport(ReportBytes& report, int) override {
+            const auto start = std::chrono::steady_clock::now();
+            const ReadResult r = inner_->readReport(report, kFormerTimeoutMs);
+            if (r == ReadResult::TimedOut)
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(kFormerTimeoutMs));
+            return r;
+        }
+        void dropPendingInput() override { inner_->dropPendingInput(); }
+        std::string productString() override { return inner_->productString(); }
+
+    private:
+        std::unique_ptr<HidDevice> inner_;
+    };
+    HidController& inner_;
+};
+
 // The open dialog answers with `path`, the save dialog with `savePath` (empty: cancelled).
 class AnsweringFiles : public FileDialogPort {
 public:
@@ -58,47 +93,59 @@ public:
     std::string savePath;
 };
 
-// The longest time the window thread went without a pass of the event loop: the time from
-// one pass (the loop waking, or a pass inside a wait) to the next, leaving out the time the
-// loop slept waiting for events.
+// The longest time the window thread went without a pass of its event loop, as anything that
+// needs the loop feels it: a thread posts an event every 2 ms (one at a time) and the delay
+// until the window thread delivers it is taken. Runs from start() to longestMs().
 class StallProbe : public QObject {
 public:
-    StallProbe() {
-        auto* d = QAbstractEventDispatcher::instance();
-        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            passed();
-            asleep_ = true;
-        });
-        connect(d, &QAbstractEventDispatcher::awake, this, [this] {
-            if (asleep_)
-                last_ = monotonicNs();
-            else
-                passed();
-            asleep_ = false;
-        });
-    }
+    ~StallProbe() override { stop(); }
     void start() {
+        stop();
         longest_ = 0;
         passes_ = 0;
-        asleep_ = false;
-        last_ = monotonicNs();
+        pending_ = false;
+        running_ = true;
+        thread_ = std::thread([this] {
+            while (running_) {
+                if (!pending_.exchange(true)) {
+                    sentAt_ = monotonicNs();
+                    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
     }
-    // The longest stall since start(), the one running now included.
-    double longestMs() const {
-        return static_cast<double>(std::max(longest_, monotonicNs() - last_)) / 1e6;
+    // The longest delay since start(), one still waiting included; stops the probe.
+    double longestMs() {
+        stop();
+        std::int64_t longest = longest_;
+        if (pending_) longest = std::max(longest, monotonicNs() - sentAt_.load());
+        pending_ = false;
+        return static_cast<double>(longest) / 1e6;
     }
     long passes() const { return passes_; }
 
-private:
-    void passed() {
-        const std::int64_t now = monotonicNs();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-        ++passes_;
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        if (pending_) {
+            longest_ = std::max<std::int64_t>(longest_, monotonicNs() - sentAt_.load());
+            ++passes_;
+            pending_ = false;
+        }
+        return true;
     }
-    std::int64_t last_ = 0, longest_ = 0;
+
+private:
+    void stop() {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+    }
+    std::thread thread_;
+    std::atomic<bool> running_{false}, pending_{false};
+    std::atomic<std::int64_t> sentAt_{0};
+    std::int64_t longest_ = 0;
     long passes_ = 0;
-    bool asleep_ = false;
 };
 
 // The model warning is answered Yes; the advanced power dialog is not used here.
@@ -166,10 +213,10 @@ struct Span {
 class Bench {
 public:
     Bench(const Options& o, const Settings& settings)
-        : o_(o), settings_(settings), pumped_(world_),
-          form_(app::Form1Ports{o.blocking ? static_cast<HidController&>(world_) : pumped_, clock_,
-                                nullptr, settings, [](const QString&) {}, &files_, &dialogs_,
-                                &notice_}) {
+        : o_(o), settings_(settings), pumped_(world_), blocking_(world_),
+          form_(app::Form1Ports{o.blocking ? static_cast<HidController&>(blocking_) : pumped_,
+                                clock_, nullptr, settings, [](const QString&) {}, &files_,
+                                &dialogs_, &notice_}) {
         clock_.blocking = o.blocking;
         world_.setSettings(settings);
         world_.setExchangeDelay(std::chrono::microseconds(o.delayUs),
@@ -228,10 +275,15 @@ public:
 
     // Default, Save and Open, once each: the longest stall of each.
     bool operations() {
+        const Mark before = mark();
         const double defaultMs = stallOfClick("default");
+        const Span d = since(before);
         if (lastLine(form_) != "Success to default!")
             return fail("Default logged \"" + lastLine(form_) + "\"");
-        noteStall("Default", defaultMs, "one click: 2 pauses, 1 exchange");
+        char how[160];
+        std::snprintf(how, sizeof how, "one click: %.0f ms of pauses, %zu exchanges", d.pausesMs,
+                      d.exchanges);
+        noteStall("Default", defaultMs, how);
         QTemporaryDir dir;
         if (!dir.isValid()) return fail("no temporary folder");
         const QString svo = dir.filePath(QStringLiteral("bench.svo"));
@@ -263,7 +315,7 @@ public:
         char text[240];
         std::snprintf(text, sizeof text,
                       "a Read (%.0f ms) and %.1f s of the poll: %zu reads waited out their "
-                      "time-out; %ld passes",
+                      "time-out; %ld probes",
                       readWallMs, s.wallMs / 1000, s.exchanges, probe_.passes());
         noteStall("silent adapter", stall, text);
         return true;
@@ -291,8 +343,7 @@ public:
         {
             const double stall = probe_.longestMs();
             char how[160];
-            std::snprintf(how, sizeof how, "%.0f ms update, %ld passes of the event loop", s.wallMs,
-                          probe_.passes());
+            std::snprintf(how, sizeof how, "%.0f ms update, %ld probes", s.wallMs, probe_.passes());
             noteStall("firmware update, " + std::to_string(o_.records) + " records", stall, how);
         }
         // A second update with the device's waits slept through: its processor time is the
@@ -344,14 +395,17 @@ public:
         runEventsFor(1000);
         const Mark before = mark();
         const std::int64_t cpu0 = processCpuNs();
-        probe_.start();
         runEventsFor(o_.idleSeconds * 1000);
-        const double stall = probe_.longestMs();
         const std::int64_t cpu = processCpuNs() - cpu0;
         const Span s = since(before);
+        // The poll's stall apart, so that the probe's own wake-ups stay out of the processor time.
+        const Mark polled = mark();
+        probe_.start();
+        runEventsFor(5000);
+        const double stall = probe_.longestMs();
         char how[120];
-        std::snprintf(how, sizeof how, "%.1f s of idle, %zu poll ticks", s.wallMs / 1000,
-                      s.exchanges);
+        std::snprintf(how, sizeof how, "5 s of idle, %zu poll ticks, %ld probes",
+                      since(polled).exchanges, probe_.passes());
         noteStall("the poll", stall, how);
         if (s.exchanges == 0) return fail("the poll did not run while idle");
         figure.name = "Idle CPU (adapter, servo, poll running)";
@@ -469,6 +523,7 @@ private:
     StallProbe probe_;
     std::vector<Figure> stalls_;
     app::PumpingHidController pumped_;
+    BlockingHid blocking_;
     app::TForm1 form_;
 };
 
