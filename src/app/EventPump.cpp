@@ -103,7 +103,8 @@ void EventPump::pass() {
     }
     ++depth;
     // Timers (the poll's) and socket notifiers (device arrival and removal) are left for the
-    // event loop proper; so is user input, which the handler's end lets through or drops.
+    // event loop proper; so is user input, which the handler's end lets through or drops. The
+    // glib dispatcher ignores the socket notifier flag: the udev notifier looks at passing().
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
