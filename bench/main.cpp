@@ -23,6 +23,7 @@ namespace {
 const char* const kUsage =
     "usage: servobench [--delay-us N] [--spin-us N] [--records N] [--rw-runs N]\n"
     "                  [--startup-runs N] [--idle-s N] [--x-display :N] [--parts LIST]\n"
+    "                  [--blocking]\n"
     "\n"
     "  --delay-us N      cost of one report exchange in the simulated device (2000)\n"
     "  --spin-us N       last part of each such wait that is spun, not slept (400)\n"
@@ -31,8 +32,10 @@ const char* const kUsage =
     "  --startup-runs N  starts of the main window and of the bare window (9)\n"
     "  --idle-s N        seconds of idle with the poll running (10)\n"
     "  --x-display :N    measure start-up on this X display as well (xcb platform)\n"
-    "  --parts LIST      what to measure, of startup,rw,firmware,idle (all);\n"
+    "  --parts LIST      what to measure, of startup,rw,ops,firmware,idle,silent (all);\n"
     "                    the peak memory is always reported\n"
+    "  --blocking        the window as before it painted through its waits: pauses\n"
+    "                    that sleep, reads that block (the stall figures' before)\n"
     "\n"
     "The windows are drawn offscreen unless QT_QPA_PLATFORM says otherwise.\n";
 
@@ -64,6 +67,10 @@ int main(int argc, char** argv) {
         if (a == "-h" || a == "--help") {
             std::printf("%s", kUsage);
             return 0;
+        }
+        if (a == "--blocking") {
+            o.blocking = true;
+            continue;
         }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = v != nullptr;
@@ -97,10 +104,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!child.empty()) return runStartupChild(child, o);
 
-    std::printf("servobench: exchange delay %.3f ms, build %s, Qt %s, platform %s, %s\n",
+    std::printf("servobench: exchange delay %.3f ms, build %s, Qt %s, platform %s, %s%s\n",
                 o.delayUs / 1000.0, SERVOBENCH_BUILD_TYPE, qVersion(),
                 qgetenv("QT_QPA_PLATFORM").constData(),
-                sched_getscheduler(0) == SCHED_FIFO ? "real-time priority" : "normal priority");
+                sched_getscheduler(0) == SCHED_FIFO ? "real-time priority" : "normal priority",
+                o.blocking ? ", blocking waits (as before)" : "");
     for (const std::string& line : machineLines())
         std::printf("%s\n", line.c_str());
     std::fflush(stdout);

@@ -11,6 +11,7 @@ packages=(
   openssl        # the command line that cross-checks the encrypted parameter files
   binutils
   xvfb xdotool   # a virtual display and a mouse for the end-to-end test
+  libxcb1-dev    # the end-to-end probe that pings and covers the window
   # The Debian package: CPack's dependency scan (dpkg-shlibdeps, file), and its checks:
   # lintian, the desktop entry, the AppStream metainfo, the manual pages.
   dpkg-dev file lintian desktop-file-utils appstream man-db

@@ -33,6 +33,10 @@ void InputGate::watch(QWidget* window) {
     windows_.emplace_back(window);
 }
 
+void InputGate::exempt(QWidget* widget) {
+    exempt_.emplace_back(widget);
+}
+
 void InputGate::handlerStarted() {
     if (depth_++ > 0) return;
     haveStart_ = haveStamp_;
@@ -84,7 +88,9 @@ bool InputGate::eventFilter(QObject* object, QEvent* event) {
         note(stamp);
         return false;
     }
-    if (stale(stamp)) {
+    const bool exempted = std::any_of(exempt_.begin(), exempt_.end(),
+                                      [object](const QPointer<QWidget>& w) { return w == object; });
+    if (!exempted && stale(stamp)) {
         if (type != QEvent::Wheel) dropRelease_ = true;
         return true;
     }

@@ -29,6 +29,8 @@ public:
 
     // Mouse presses and wheel turns on the widgets of this top-level window are gated.
     void watch(QWidget* window);
+    // Presses on this widget are always let through, even those made while a handler ran.
+    void exempt(QWidget* widget);
     // Tells the gate that a handler starts and that it has just returned. Presses made in
     // between are dropped; a press made before the start is passed, even when it is delivered
     // after the end (it waited in the queue behind the handler). Nested pairs (a poll tick
@@ -48,6 +50,7 @@ private:
 
     MsClock now_;
     std::vector<QPointer<QWidget>> windows_;
+    std::vector<QPointer<QWidget>> exempt_;
     // The event clock runs apart from ours. They are tied by the smallest delay seen between
     // an event's stamp and its delivery: the quickest delivery is closest to the clocks' true
     // offset. A delay longer than that by more than kMaxBlockMs means the event clock

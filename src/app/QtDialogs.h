@@ -28,8 +28,9 @@ private:
     TForm3& advancedPower_;
 };
 
-// The work that reports progress blocks the window thread, so every change is painted at
-// once with repaint(); no events are handled meanwhile, and clicks cannot re-enter.
+// The work that reports progress runs inside its click handler, so every change is painted at
+// once with repaint(); between reports only the window system's own events are handled
+// (EventPump), and clicks cannot re-enter.
 class QtProgress : public ProgressPort {
 public:
     QtProgress(QProgressBar* bar, QLabel* step) : bar_(bar), step_(step) {}

@@ -1,5 +1,7 @@
 #include "app/QtPorts.h"
 
+#include "app/EventPump.h"
+
 #include <QEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -105,18 +107,22 @@ void QtMessagePane::repaintNow() {
     visible_->viewport()->repaint();
 }
 
-QtPollTimer::QtPollTimer(int intervalMs, std::function<void()> tick) {
+QtPollTimer::QtPollTimer(int intervalMs, std::function<void()> tick) : periodMs_(intervalMs) {
     timer_.setInterval(intervalMs);
     QObject::connect(&timer_, &QTimer::timeout, std::move(tick));
 }
 
 void QtPollTimer::setEnabled(bool on) {
-    if (on && !timer_.isActive()) timer_.start();
+    if (on && !timer_.isActive()) timer_.start(periodMs_);
     if (!on) timer_.stop();
 }
 
+void QtPollTimer::setNextInterval(int ms) {
+    if (timer_.isActive() && timer_.interval() != ms) timer_.start(ms);
+}
+
 void SystemClock::pause(int ms) {
-    QThread::msleep(static_cast<unsigned long>(ms));
+    EventPump::waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 void QtNotice::showError(const std::string& caption, const std::string& text) {

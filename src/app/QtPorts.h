@@ -40,17 +40,23 @@ private:
     MirrorBatch* batch_;   // owned by the mirror
 };
 
+// Each start begins with the poll's own period; a tick may set the time to the next one.
 class QtPollTimer : public PollTimer {
 public:
     QtPollTimer(int intervalMs, std::function<void()> tick);
     void setEnabled(bool on) override;
     bool isEnabled() const override { return timer_.isActive(); }
+    // The next tick comes `ms` after this one (while the timer runs).
+    void setNextInterval(int ms);
+    int interval() const { return timer_.interval(); }
 
 private:
     QTimer timer_;
+    int periodMs_;
 };
 
-// Real pauses. Blocking is intended: the protocol paces the adapter this way.
+// Real pauses. The handler waits them out, as the protocol's pacing needs, while the windows
+// go on painting (EventPump).
 class SystemClock : public Clock {
 public:
     void pause(int ms) override;

@@ -11,7 +11,7 @@
 namespace servo::app {
 namespace {
 
-constexpr int kRecords = 32;
+constexpr int kRecords = 1024;
 constexpr int kRecordBytes = 16;
 
 std::string hex2(unsigned v) {

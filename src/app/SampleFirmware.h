@@ -1,5 +1,6 @@
-// A small firmware file for trying the update on a simulated servo: a header for a bootloader
-// identity and a model name, two erase lines and 512 bytes of Intel HEX data records, packed
+// A firmware file for trying the update on a simulated servo: a header for a bootloader
+// identity and a model name, two erase lines and 16 KB of Intel HEX data records (as much as
+// a servo's flash holds, so the update takes seconds, as on a real link), packed
 // with the firmware key of the settings file as sfwpack packs it.
 #pragma once
 

@@ -13,6 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+
 namespace servo::app {
 namespace {
 
@@ -49,12 +52,8 @@ SimStateLog::SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world
                          SimWorldWindow& window)
     : QObject(&form), file_(path), form_(form), world_(world), window_(window) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;
-    for (auto* b : window_.findChildren<QAbstractButton*>()) {
-        const QPoint c = b->mapTo(&window_, b->rect().center());
-        write(QStringLiteral("control %1 %2 %3").arg(b->objectName()).arg(c.x()).arg(c.y()));
-    }
     form_.pane().onAppend = [this](const std::string& line) {
-        look();
+        look(false);
         write(QStringLiteral("pane ") + QString::fromStdString(line));
         settling_ = true;
     };
@@ -65,7 +64,7 @@ SimStateLog::SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world
     };
     // A page shown for a moment only (a preview the next poll tick replaces) is seen too.
     if (auto* pages = form_.findChild<QStackedWidget*>("cxpgcntrl1"))
-        connect(pages, &QStackedWidget::currentChanged, this, &SimStateLog::look);
+        connect(pages, &QStackedWidget::currentChanged, this, [this] { look(false); });
     // Changes made by the user's hand (a slider dragged) show up within a moment. "idle" waits
     // for the program's own event loop: inside a dialog's loop a handler is still under way.
     auto* timer = new QTimer(this);
@@ -84,8 +83,14 @@ SimStateLog::SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world
     look();
 }
 
-void SimStateLog::look() {
+void SimStateLog::look(bool withFlash) {
     if (!file_.isOpen()) return;
+    // The world window's controls move when its texts grow.
+    for (auto* b : window_.findChildren<QAbstractButton*>()) {
+        const QPoint c = b->mapTo(&window_, b->rect().center());
+        put(QStringLiteral("control ") + b->objectName(),
+            QStringLiteral("control %1 %2 %3").arg(b->objectName()).arg(c.x()).arg(c.y()));
+    }
     for (auto* s : form_.findChildren<QSlider*>()) {
         if (!s->isVisibleTo(&form_)) continue;
         const QPoint c = s->mapTo(&form_, handleCentre(*s));
@@ -115,17 +120,24 @@ void SimStateLog::look() {
     }
     put(QStringLiteral("servo"),
         QStringLiteral("servo block ") + hex(servo->block.data(), servo->block.size()));
-    if (!servo->boot) return;
-    // Runs of consecutive addresses, so a firmware image reads as a few long runs.
-    QString flash = QStringLiteral("flash");
+    if (!servo->boot || !withFlash) return;
+    // Runs of consecutive addresses, so a firmware image reads as a few long runs. Looked at
+    // after every pane line, also during an update: built without a string per byte.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string flash = "flash";
     int next = -1;
     for (const auto& [address, byte] : servo->boot->flash()) {
-        if (address != next)
-            flash += QStringLiteral(" %1:").arg(address, 4, 16, QLatin1Char('0')).toUpper();
-        flash += hex(&byte, 1);
+        if (address != next) {
+            char run[16];
+            std::snprintf(run, sizeof run, " %04X:", static_cast<unsigned>(address));
+            flash += run;
+        }
+        flash += kDigits[byte >> 4];
+        flash += kDigits[byte & 15];
         next = address + 1;
     }
-    put(QStringLiteral("flash"), flash);
+    put(QStringLiteral("flash"),
+        QString::fromLatin1(flash.data(), static_cast<qsizetype>(flash.size())));
     QString erased = QStringLiteral("erased");
     for (const auto& e : servo->boot->erased())
         erased += QLatin1Char(' ') + hex(e.data(), e.size());

@@ -5,6 +5,7 @@
 //   pane LINE            every line added to the message pane, as it is added
 //   world TEXT           every action of the "Simulated world" window
 //   control NAME X Y     the centre of a button or box of that window, in its coordinates
+//                        (written again when it moves)
 //   modal TITLE | modal none   the modal dialog open now
 //   popup NAME | popup none    the menu open now
 //   slider NAME V X Y    a visible slider of the main window: value, handle centre
@@ -17,7 +18,9 @@
 //   exit                 the event loop ended; everything above is final
 //
 // A changed item is written again; the state lines go out before the pane line or world
-// action that follows them, so a pane line comes after the writes that led to it.
+// action that follows them, so a pane line comes after the writes that led to it. The flash
+// and erased lines are the exception: a firmware update writes a pane line per record, so
+// they are looked at only when the event loop runs (every 50 ms and at world actions).
 #pragma once
 
 #include "sim/SimWorld.h"
@@ -40,8 +43,8 @@ public:
     SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world, SimWorldWindow& window);
     bool isOpen() const { return file_.isOpen(); }
 
-    // Writes whatever changed since the last look.
-    void look();
+    // Writes whatever changed since the last look; the bootloader's flash too when `flash`.
+    void look(bool flash = true);
 
 private:
     void write(const QString& line);

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/EventPump.h"
 #include "app/TForm1.h"
 
 #include <QApplication>
@@ -51,9 +52,11 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
     try {
         Settings settings = Settings::loadFor(QCoreApplication::applicationDirPath().toStdString());
-        // Every report exchanged goes into the trace that the pane's menu saves.
+        // Report reads keep the window alive while they wait for the adapter; every report
+        // exchanged goes into the trace that the pane's menu saves.
+        PumpingHidController hid(makeHid());
         ReportTrace trace;
-        TracingHidController traced(makeHid(), trace);
+        TracingHidController traced(hid, trace);
         Form1Ports ports{traced, clock, nullptr, settings, {}};
         ports.trace = &trace;
         ports.backups = SystemBackupPlace();

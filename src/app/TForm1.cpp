@@ -85,6 +85,9 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     buildWindow();
     gate_ = std::make_unique<InputGate>(ports_.monotonicMs);
     gate_->watch(this);
+    // A click on Exit made while a handler runs is not dropped: it closes the window once the
+    // handler has returned.
+    gate_->exempt(corner_["exit"]);
     pane_ = std::make_unique<QtMessagePane>(vghdmHudMemo1_, cxm1_);
     if (ports_.timer) {
         timer_ = ports_.timer;
@@ -93,6 +96,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
             if (!programmer_) return;
             gate_->handlerStarted();
             programmer_->tmr1Timer();
+            ownTimer_->setNextInterval(programmer_->pollIntervalMs());
             gate_->handlerFinished();
         });
         timer_ = ownTimer_.get();

@@ -1,4 +1,5 @@
 // The servo programmer on real USB adapters.
+#include "app/EventPump.h"
 #include "app/QtPorts.h"
 #include "app/Startup.h"
 #include "link/HidapiController.h"
@@ -54,7 +55,16 @@ int main(int argc, char** argv) {
             // Hotplug: the udev monitor where there is one, else enumeration every second.
             if (hid->monitorFd() >= 0) {
                 auto* n = new QSocketNotifier(hid->monitorFd(), QSocketNotifier::Read);
-                QObject::connect(n, &QSocketNotifier::activated, [&] { hid->processMonitor(); });
+                QObject::connect(n, &QSocketNotifier::activated, [&, n] {
+                    // Not while a handler waits for the adapter: arrival and removal come at
+                    // the event loop's next turn, as they would have without the wait's passes.
+                    if (servo::app::EventPump::passing()) {
+                        n->setEnabled(false);
+                        QTimer::singleShot(1, n, [n] { n->setEnabled(true); });
+                        return;
+                    }
+                    hid->processMonitor();
+                });
                 watcher.reset(n);
             } else {
                 auto* t = new QTimer;

@@ -2,6 +2,9 @@
 // window beside the main window plugs and pulls the adapter and the servo, spoils reports and
 // makes sample firmware; at start a simulated adapter with a family-850 servo in it arrives.
 //
+// The simulated link takes as long as a full-speed USB HID link: 2 ms per report exchange,
+// `--link-delay-ms N` for another figure.
+//
 // For tests: SERVOPROG_SIM_STATE=FILE makes the program write what happens into FILE (see
 // SimStateLog.h).
 #include "app/QtPorts.h"
@@ -14,7 +17,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,6 +33,7 @@ const char* const kHelp =
     "\n"
     "  -h, --help     show this text and exit\n"
     "      --version  show the version and exit\n"
+    "      --link-delay-ms N  every report exchange takes N ms, as on a USB link (default 2)\n"
     "\n"
     "The toolkit's own options (for example -platform NAME) are passed on to it.\n"
     "SERVOPROG_SIM_STATE=FILE writes what happens into FILE, one line each (for tests).\n";
@@ -47,6 +54,10 @@ int main(int argc, char** argv) {
     }
     servo::app::SystemClock clock;
     servo::sim::SimWorld world;
+    int linkDelayMs = 2;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--link-delay-ms") == 0) linkDelayMs = std::atoi(argv[i + 1]);
+    world.setExchangeDelay(std::chrono::milliseconds(std::max(linkDelayMs, 0)));
     return servo::app::runProgram(
         argc, argv, [&]() -> servo::HidController& { return world; }, clock,
         [&](servo::app::TForm1& form, const servo::Settings& settings) {

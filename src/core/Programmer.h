@@ -56,6 +56,8 @@ public:
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
     // One tick of the poll timer.
     void tmr1Timer();
+    // The time to the next tick (longer while the adapter stays silent).
+    int pollIntervalMs() const { return poll_.intervalMs(); }
     // The buttons.
     // Each names itself to the report trace (TraceOperation) for the reports it sends.
     void imgReadClick(bool shift) {

@@ -18,10 +18,10 @@ bool BootLink::SendBootCommand(std::uint8_t command, const std::uint8_t* payload
     return blocks_.writeReport(out);
 }
 
-int BootLink::ReadBootReply(std::uint8_t* buffer, std::size_t n) {
+int BootLink::ReadBootReply(std::uint8_t* buffer, std::size_t n, int timeoutMs) {
     if (!link_.AdapterReady) return -1;
     ReportBytes& in = blocks_.in();
-    if (!blocks_.readReport(in)) return 0;
+    if (!blocks_.readReport(in, timeoutMs)) return 0;
     const BlockReply reply(in);
     if (!reply.accepted() || reply.error() != 0) return 0;
     n = std::min(n, kReportSize - kBootReplyData);

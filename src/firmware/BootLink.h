@@ -28,8 +28,9 @@ public:
     bool SendBootCommand(std::uint8_t command, const std::uint8_t* payload, std::size_t n);
     // Reads one reply and copies n payload bytes into buffer: n; 0 when the read fails or
     // the reply is refused (status 0 or an error byte); -1, reading nothing, while the
-    // adapter is not ready.
-    int ReadBootReply(std::uint8_t* buffer, std::size_t n);
+    // adapter is not ready. The read waits at most timeoutMs.
+    int ReadBootReply(std::uint8_t* buffer, std::size_t n,
+                      int timeoutMs = readTimeout::kExchangeMs);
     // Sends the leave pattern and reads the one reply byte, while the adapter is ready.
     void LeaveBootloader();
     // The bare adapter-switch report (0x90 with byte 2 = on) and its reply, both unchecked.

@@ -218,10 +218,13 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
 
 bool FirmwareUpdate::sendFrame(BootLink& boot, BootFrameBytes frame, const BootSessionKey& key,
                                std::uint8_t expected, std::uint8_t& reply) {
+    // An erase frame (its first byte, before scrambling, marks it) waits for the flash.
+    const int timeoutMs =
+        frame[0] == kEraseFrameMark ? readTimeout::kEraseMs : readTimeout::kExchangeMs;
     ScrambleFrame(frame, key);
     boot.SendBootCommand(cmd::BootFrame, frame.data(), frame.size());
     reply = 0;
-    return boot.ReadBootReply(&reply, 1) == 1 && reply == expected;
+    return boot.ReadBootReply(&reply, 1, timeoutMs) == 1 && reply == expected;
 }
 
 void FirmwareUpdate::resumePoll() {

@@ -6,8 +6,8 @@
 
 namespace servo {
 
-bool BlockLink::exchange(const ReportBytes& out, ReportBytes& in) {
-    return writeReport(out) && readReport(in);
+bool BlockLink::exchange(const ReportBytes& out, ReportBytes& in, int timeoutMs) {
+    return writeReport(out) && readReport(in, timeoutMs);
 }
 
 bool BlockLink::writeReport(const ReportBytes& out) {
@@ -20,10 +20,10 @@ bool BlockLink::writeReport(const ReportBytes& out) {
     return dev->writeReport(out);
 }
 
-bool BlockLink::readReport(ReportBytes& in) {
+bool BlockLink::readReport(ReportBytes& in, int timeoutMs) {
     HidDevice* dev = link_.Adapter.get();
     if (!dev) return false;
-    if (dev->readReport(in, kReportReadTimeoutMs) != HidDevice::ReadResult::Ok) {
+    if (dev->readReport(in, timeoutMs) != HidDevice::ReadResult::Ok) {
         staleInput_ = true;
         return false;
     }
@@ -41,7 +41,7 @@ bool BlockLink::transfer(Kind kind, std::uint8_t command, std::uint16_t address,
         BlockRequest request(out_);
         request.setHeader(command, running, n);
         if (kind == Kind::Write) std::copy_n(writeFrom + done, n, request.data());
-        if (!exchange(out_, in_)) return false;
+        if (!exchange(out_, in_, readTimeout::forCommand(command))) return false;
         BlockReply reply(in_);
         if (!reply.accepted()) return false;
         if (kind == Kind::Read) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Ports.h"
+#include "link/Commands.h"
 #include "link/LinkState.h"
 
 #include <cstdint>
@@ -10,9 +11,22 @@
 
 namespace servo {
 
-// How long a report read waits before it counts as failed. The adapter answers within a
-// few milliseconds; a silent adapter must not freeze the window.
-constexpr int kReportReadTimeoutMs = 3000;
+// How long a report read waits for its reply before it counts as failed, by kind of exchange
+// (the reasons for each bound are in the README). A report crosses a full-speed USB link in
+// one 1 ms frame each way; what takes longer is the servo's own work.
+namespace readTimeout {
+// Queries, block transfers of up to 59 bytes, the adapter's configuration, and the
+// bootloader's query, key exchange, write frames and leave.
+constexpr int kExchangeMs = 250;
+// Restoring the factory parameters: the servo rewrites its whole parameter memory first.
+constexpr int kDefaultMs = 2000;
+// An erase frame: the bootloader erases flash pages before it answers.
+constexpr int kEraseMs = 2000;
+// The bound for a block transfer with `command`.
+constexpr int forCommand(std::uint8_t command) {
+    return command == cmd::ServoDefault ? kDefaultMs : kExchangeMs;
+}
+} // namespace readTimeout
 // The pause before each report of a block transfer.
 constexpr int kReportPauseMs = 25;
 
@@ -31,12 +45,13 @@ public:
     // One exchange with the held adapter: writes `out`, reads one reply into `in`. False when
     // there is no adapter, the write fails, or the read fails or times out. After a failed or
     // timed-out read, input that arrives late is dropped before the next exchange.
-    bool exchange(const ReportBytes& out, ReportBytes& in);
+    bool exchange(const ReportBytes& out, ReportBytes& in,
+                  int timeoutMs = readTimeout::kExchangeMs);
     // The two halves of `exchange`, for exchanges that pause between the write and the read
     // (the bootloader). writeReport drops late input first; readReport waits at most
-    // kReportReadTimeoutMs and, when it fails, marks late input to be dropped.
+    // timeoutMs and, when it fails, marks late input to be dropped.
     bool writeReport(const ReportBytes& out);
-    bool readReport(ReportBytes& in);
+    bool readReport(ReportBytes& in, int timeoutMs = readTimeout::kExchangeMs);
 
     // The shared report buffers of block transfers and bootloader reports.
     ReportBytes& out() { return out_; }

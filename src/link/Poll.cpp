@@ -3,6 +3,7 @@
 #include "link/Commands.h"
 #include "link/Report.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -64,7 +65,11 @@ void ServoPoll::tmr1Timer() {
     ReportBytes in{};
     BlockRequest(out).setHeader(cmd::ServoQuery, 0, length);
     // A failed write or read ends the tick at once; PollBusy stays set.
-    if (!blocks_.exchange(out, in)) return;
+    if (!blocks_.exchange(out, in)) {
+        intervalMs_ = std::min(intervalMs_ * 2, kMaxIntervalMs);
+        return;
+    }
+    intervalMs_ = kIntervalMs;
 
     BlockReply reply(in);
     if (reply.status() == 1 && reply.error() == 0)

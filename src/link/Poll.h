@@ -40,6 +40,13 @@ public:
     // One tick of the poll timer.
     void tmr1Timer();
 
+    // The time from this tick to the next: the poll's period while the adapter answers. Each
+    // tick whose report fails (a silent adapter: its read waits out the time-out) doubles it,
+    // up to kMaxIntervalMs, so that a silent adapter costs the user little; the first answer
+    // brings the period back. Ticks stay ticks: the query lengths alternate per tick as before.
+    static constexpr int kIntervalMs = 300, kMaxIntervalMs = 2400;
+    int intervalMs() const { return intervalMs_; }
+
 private:
     void classify(const std::uint8_t* answer);
     void identify(const std::uint8_t* answer);
@@ -52,6 +59,7 @@ private:
     Clock& clock_;
     PanelLoader loadPanel_;
     std::function<void()> servoGone_; // told when a servo that was present goes away
+    int intervalMs_ = kIntervalMs;
 };
 
 } // namespace servo

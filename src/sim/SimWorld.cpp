@@ -19,12 +19,14 @@ public:
     bool writeReport(const ReportBytes& report) override {
         return !alive_.expired() && world_.deviceWrite(adapter_, report);
     }
-    ReadResult readReport(ReportBytes& report, int) override {
+    ReadResult readReport(ReportBytes& report, int timeoutMs) override {
         if (alive_.expired()) return ReadResult::Failed;
-        return world_.deviceRead(adapter_, report);
+        return world_.deviceRead(adapter_, report, timeoutMs);
     }
     void dropPendingInput() override {
-        if (!alive_.expired()) adapter_.input.clear();
+        if (alive_.expired()) return;
+        adapter_.input.clear();
+        adapter_.late = false;
     }
     std::string productString() override { return adapter_.options.product; }
     std::string path() const override { return adapter_.path; }
@@ -123,6 +125,7 @@ std::unique_ptr<HidDevice> SimWorld::checkOut(std::uint16_t vendor, std::uint16_
 bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
     ++writeAttempts_;
     replyFault_.reset();
+    adapter.late = false;
     if (auto fault = faults_.extract(writeAttempts_); !fault.empty())
         return faultyWrite(adapter, report, fault.mapped());
     if (aimed_.count > 0 && aimed_.picks && aimed_.picks(report)) {
@@ -139,6 +142,7 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
     }
     written_.push_back(report);
     if (onTrace) onTrace("out", report);
+    if (silent_) return true;
     if (!canned_.empty()) {
         adapter.input.push_back(canned_.front());
         canned_.pop_front();
@@ -148,7 +152,9 @@ bool SimWorld::deviceWrite(SimAdapter& adapter, const ReportBytes& report) {
     return true;
 }
 
-HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& report) {
+HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& report,
+                                           int timeoutMs) {
+    readTimeouts_.push_back(timeoutMs);
     if (!adapter.present) return HidDevice::ReadResult::Failed;
     if (replyFault_) {
         const Fault fault = *replyFault_;
@@ -159,6 +165,7 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
             return HidDevice::ReadResult::Failed;
         }
         // The reply comes late and waits in the input queue.
+        adapter.late = true;
         if (onTrace) onTrace("read timed out", report);
         return HidDevice::ReadResult::TimedOut;
     }
@@ -171,11 +178,13 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
     if (hangs_ > 0) {
         // Nothing arrives in time; the reply comes late and waits in the input queue.
         --hangs_;
+        adapter.late = true;
         if (onTrace) onTrace("read timed out", report);
         return HidDevice::ReadResult::TimedOut;
     }
-    if (adapter.input.empty()) return HidDevice::ReadResult::TimedOut;
-    if (delay_.count() > 0) waitForReply(adapter);
+    if (adapter.late || adapter.input.empty()) return HidDevice::ReadResult::TimedOut;
+    if (delay_.count() > 0 && !waitForReply(adapter, timeoutMs))
+        return HidDevice::ReadResult::TimedOut;
     report = adapter.input.front();
     adapter.input.pop_front();
     delivered_.push_back(report);
@@ -183,9 +192,16 @@ HidDevice::ReadResult SimWorld::deviceRead(SimAdapter& adapter, ReportBytes& rep
     return HidDevice::ReadResult::Ok;
 }
 
-void SimWorld::waitForReply(const SimAdapter& adapter) {
+bool SimWorld::waitForReply(const SimAdapter& adapter, int timeoutMs) {
     using Steady = std::chrono::steady_clock;
     const Steady::time_point start = Steady::now();
+    const Steady::time_point giveUp = start + std::chrono::milliseconds(timeoutMs);
+    if (giveUp < adapter.replyDue) {
+        // The reply is not there within the read's time-out; it stays on its way.
+        std::this_thread::sleep_until(giveUp);
+        waited_ += Steady::now() - start;
+        return false;
+    }
     if (start < adapter.replyDue) {
         std::this_thread::sleep_until(adapter.replyDue - spin_);
         while (Steady::now() < adapter.replyDue) {
@@ -193,6 +209,7 @@ void SimWorld::waitForReply(const SimAdapter& adapter) {
         }
     }
     waited_ += Steady::now() - start;
+    return true;
 }
 
 bool SimWorld::faultyWrite(SimAdapter& adapter, const ReportBytes& report, Fault fault) {

@@ -39,6 +39,8 @@ struct SimAdapter {
     bool held = false;
     bool present = true;
     std::deque<ReportBytes> input; // replies waiting to be read, oldest first
+    // The reply to the last report is overdue: reads time out until the next report.
+    bool late = false;
     // With a link latency: when the reply to the last report written is there.
     std::chrono::steady_clock::time_point replyDue{};
 };
@@ -87,6 +89,8 @@ public:
     void failWrites(int n) { failWrites_ += n; }
     void failReads(int n) { failReads_ += n; }
     void hangNextRead() { ++hangs_; }
+    // A silent adapter takes every report and answers none: every read waits out its time-out.
+    void setSilent(bool on) { silent_ = on; }
 
     // A fault that meets one report. Write: the write fails and the report never reaches the
     // adapter. Read: the report is carried out, its reply is lost. Refuse: the adapter answers
@@ -117,6 +121,8 @@ public:
         delay_ = delay;
         spin_ = spin;
     }
+    // How long each read was allowed to wait, in order.
+    const std::vector<int>& readTimeouts() const { return readTimeouts_; }
     // The time reads have spent waiting for the device so far, as measured.
     std::chrono::nanoseconds deviceWaitTime() const { return waited_; }
 
@@ -130,13 +136,13 @@ public:
 
     // Used by the device handles.
     bool deviceWrite(SimAdapter& adapter, const ReportBytes& report);
-    HidDevice::ReadResult deviceRead(SimAdapter& adapter, ReportBytes& report);
+    HidDevice::ReadResult deviceRead(SimAdapter& adapter, ReportBytes& report, int timeoutMs);
 
 private:
     ReportBytes answer(SimAdapter& adapter, const ReportBytes& request);
     bool faultyWrite(SimAdapter& adapter, const ReportBytes& report, Fault fault);
     SimAdapter* heldAdapter();
-    void waitForReply(const SimAdapter& adapter);
+    bool waitForReply(const SimAdapter& adapter, int timeoutMs);
 
     Events events_;
     std::vector<std::unique_ptr<SimAdapter>> adapters_;
@@ -144,6 +150,7 @@ private:
     Settings settings_;
     std::deque<ReportBytes> canned_;
     int failWrites_ = 0, failReads_ = 0, hangs_ = 0;
+    bool silent_ = false;
     long writeAttempts_ = 0;       // report writes tried so far
     std::map<long, Fault> faults_; // by write attempt
     struct Aim {
@@ -155,6 +162,7 @@ private:
     bool unplugPending_ = false;      // an unplug event waits for deliverEvents
     int nextPath_ = 0;
     std::vector<ReportBytes> written_, delivered_;
+    std::vector<int> readTimeouts_;
     std::shared_ptr<bool> alive_;
     std::chrono::microseconds delay_{0}, spin_{0};
     std::chrono::nanoseconds waited_{0};

@@ -1,7 +1,10 @@
 // The input gate against the order in which presses are made and delivered.
 #include "AppFixture.h"
 
+#include <QCloseEvent>
 #include <QTest>
+
+#include "app/EventPump.h"
 
 namespace {
 
@@ -20,6 +23,35 @@ TEST_F(Form1, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
     form->click("read", false);
     QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
     EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "write"}));
+}
+
+TEST_F(Form1, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
+    make("");
+    std::vector<QString> clicks;
+    form->onHandlerClick = [&](const QString& b, bool) {
+        clicks.push_back(b);
+        if (b == "read") nowMs += 3000; // Read waits out a silent adapter's time-out
+    };
+    QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
+    QTest::mouseClick(child("vgcrnrbtnCornerButton1"), Qt::LeftButton);
+    // Both presses were made while Read waited and are delivered after it: Write is dropped,
+    // Exit is not.
+    QTest::mouseClick(child("vgcrnrbtnCornerButton2"), Qt::LeftButton);
+    ASSERT_TRUE(form->isVisible());
+    QTest::mouseClick(child("vgcrnrbtnCornerButton6"), Qt::LeftButton);
+    EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "exit"}));
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(Form1, AWindowClosedWhileAWaitPassesClosesOnceTheHandlerHasReturned) {
+    make("");
+    // A close that reaches the window in a pass of a wait (the handler is still talking to
+    // the adapter, which closing releases) is held back until the event loop proper runs.
+    QCoreApplication::postEvent(form.get(), new QCloseEvent);
+    servo::app::EventPump::pass();
+    EXPECT_TRUE(form->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     EXPECT_EQ(lastLine(), "Success Update!");
     const sim::SimBootloader& boot = *world.servo()->boot;
     EXPECT_EQ(boot.flash(), recordsOf(app::sampleFirmwareText(0x12, 0x34, "SRV850")));
-    EXPECT_EQ(boot.flash().size(), 512u);
+    EXPECT_EQ(boot.flash().size(), 16384u);
     using Page = std::array<std::uint8_t, 2>;
     EXPECT_EQ(boot.erased(), (std::vector<Page>{{0x00, 0x00}, {0x00, 0x01}}));
     // The new firmware answers the poll and tells a newer version.

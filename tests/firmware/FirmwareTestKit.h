@@ -135,8 +135,9 @@ public:
         input.push_back(r);
         return true;
     }
-    ReadResult readReport(servo::ReportBytes& report, int) override {
+    ReadResult readReport(servo::ReportBytes& report, int timeoutMs) override {
         ++reads;
+        timeouts.push_back(timeoutMs);
         if (input.empty()) return ReadResult::TimedOut;
         auto r = input.front();
         input.pop_front();
@@ -162,6 +163,7 @@ public:
     }
 
     std::vector<servo::ReportBytes> written;
+    std::vector<int> timeouts; // of every read, in order
     std::deque<std::optional<servo::ReportBytes>> input;
     std::set<std::uint8_t> failReadAfter; // the reply to these commands is lost (read fails)
     std::set<std::uint8_t> refuse;        // these commands are answered with status 0

@@ -220,6 +220,17 @@ TEST(FirmwareUpdate, SuccessWritesTheFlashAndLetsThePollMeetTheServoAfresh) {
     EXPECT_EQ(b.progress.steps.back().first, 1.0);
 }
 
+TEST(FirmwareUpdate, EraseFramesWaitLongerForTheirReplyThanOtherExchanges) {
+    Bench b;
+    b.chooseFirmware(smallFirmware());
+    b.update.imgUPFClick();
+    ASSERT_EQ(b.pane.logged.back(), "Success Update!");
+    // Boot query, key exchange, two erase frames, one write frame, leave.
+    const int quick = servo::readTimeout::kExchangeMs, erase = servo::readTimeout::kEraseMs;
+    EXPECT_EQ(b.adapter->timeouts, (std::vector<int>{quick, quick, erase, erase, quick, quick}));
+    EXPECT_GT(erase, quick);
+}
+
 TEST(FirmwareUpdate, ReportsCarryThePatternsAndTheLeaveIsNotScrambled) {
     Bench b;
     b.chooseFirmware(smallFirmware());

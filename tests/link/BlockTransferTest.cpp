@@ -178,6 +178,22 @@ TEST_F(BlockTransfer, ATimedOutReadFailsAndItsLateReplyIsDropped) {
     EXPECT_EQ(next[3], 0xA3);
 }
 
+TEST_F(BlockTransfer, RestoringDefaultsWaitsLongerForItsReplyThanOtherTransfers) {
+    std::uint8_t done = 0;
+    world.queueReply(reply(1, 0, 0xAA, 1));
+    ASSERT_TRUE(blocks.ReadBlock(cmd::ServoDefault, 0, 1, &done));
+    std::uint8_t image[95] = {};
+    world.queueReply(reply(1, 0, 0, 59));
+    world.queueReply(reply(1, 0, 59, 36));
+    ASSERT_TRUE(blocks.ReadBlock(cmd::ServoRead, 0, 95, image));
+    world.queueReply(reply(1, 0));
+    world.queueReply(reply(1, 0));
+    ASSERT_TRUE(blocks.WriteBlock(cmd::ServoWrite, 0, 95, image));
+    EXPECT_EQ(world.readTimeouts(),
+              (std::vector<int>{readTimeout::kDefaultMs, 250, 250, 250, 250}));
+    EXPECT_GT(readTimeout::kDefaultMs, readTimeout::kExchangeMs);
+}
+
 TEST_F(BlockTransfer, NoAdapterMeansFailureWithoutAReport) {
     link.Adapter.reset();
     std::uint8_t buf[4] = {};

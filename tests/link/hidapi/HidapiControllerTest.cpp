@@ -34,7 +34,7 @@ struct SimBehind {
         d.onWrite = [this](fakehid::Device& dev, const ReportBytes& r) {
             if (!world.deviceWrite(*adapter, r)) return;
             ReportBytes reply{};
-            if (world.deviceRead(*adapter, reply) == HidDevice::ReadResult::Ok)
+            if (world.deviceRead(*adapter, reply, readTimeout::kExchangeMs) == HidDevice::ReadResult::Ok)
                 dev.input.push_back(reply);
         };
     }
@@ -172,7 +172,7 @@ TEST_F(Hidapi, ALateReplyIsDroppedBeforeTheNextExchange) {
     BlockLink blocks(link, clock);
     std::array<std::uint8_t, 32> config{};
     EXPECT_FALSE(blocks.ReadBlock(cmd::AdapterConfigRead, 0, 32, config.data()));
-    EXPECT_EQ(d.readTimeouts.back(), kReportReadTimeoutMs);
+    EXPECT_EQ(d.readTimeouts.back(), readTimeout::kExchangeMs);
     d.input.push_back(*heldBack); // the late reply arrives
 
     // The next exchange gets its own reply, not the late one.
