@@ -3,8 +3,8 @@
 #include "FirmwareText.h"
 #include "Probe.h"
 
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
-#include "app/TForm1.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimWorld.h"
 
@@ -86,7 +86,7 @@ bool runEventsUntil(const std::function<bool()>& done, int maxMs) {
     return true;
 }
 
-std::string lastLine(app::TForm1& form) {
+std::string lastLine(app::MainWindow& form) {
     std::string text = form.pane().visibleText();
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
@@ -110,8 +110,8 @@ class Bench {
 public:
     Bench(const Options& o, const Settings& settings)
         : o_(o), settings_(settings),
-          form_(app::Form1Ports{world_, clock_, nullptr, settings, [](const QString&) {}, &files_,
-                                &dialogs_, &notice_}) {
+          form_(app::MainWindowPorts{world_, clock_, nullptr, settings, [](const QString&) {},
+                                     &files_, &dialogs_, &notice_}) {
         world_.setSettings(settings);
         world_.setExchangeDelay(std::chrono::microseconds(o.delayUs),
                                 std::chrono::microseconds(o.spinUs));
@@ -310,7 +310,7 @@ private:
     AnsweringDialogs dialogs_;
     PrintedNotice notice_;
     PaintCounter paints_;
-    app::TForm1 form_;
+    app::MainWindow form_;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST_F(Form1, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
+TEST_F(Window, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
     make("");
     std::vector<QString> clicks;
     form->onHandlerClick = [&](const QString& b, bool) {
