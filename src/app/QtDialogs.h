@@ -1,6 +1,5 @@
-// The Qt side of the dialog and progress ports: the firmware-model warning (FirmwareWarningDialog),
-// the advanced power dialog (AdvancedPowerDialog), and a progress bar with the current step on the
-// banner.
+// The Qt side of the dialog and progress ports: the firmware-model warning, the advanced power
+// dialog, and a progress bar with the current step on the banner.
 #pragma once
 
 #include "base/Ports.h"
