@@ -4,8 +4,8 @@
 #include "Probe.h"
 
 #include "app/EventPump.h"
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
-#include "app/TForm1.h"
 #include "sim/SimBootloader.h"
 #include "sim/SimWorld.h"
 
@@ -190,7 +190,7 @@ bool runEventsUntil(const std::function<bool()>& done, int maxMs) {
     return true;
 }
 
-std::string lastLine(app::TForm1& form) {
+std::string lastLine(app::MainWindow& form) {
     std::string text = form.pane().visibleText();
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
@@ -214,9 +214,9 @@ class Bench {
 public:
     Bench(const Options& o, const Settings& settings)
         : o_(o), settings_(settings), pumped_(world_), blocking_(world_),
-          form_(app::Form1Ports{o.blocking ? static_cast<HidController&>(blocking_) : pumped_,
-                                clock_, nullptr, settings, [](const QString&) {}, &files_,
-                                &dialogs_, &notice_}) {
+          form_(app::MainWindowPorts{
+              o.blocking ? static_cast<HidController&>(blocking_) : pumped_, clock_, nullptr,
+              settings, [](const QString&) {}, &files_, &dialogs_, &notice_}) {
         clock_.blocking = o.blocking;
         world_.setSettings(settings);
         world_.setExchangeDelay(std::chrono::microseconds(o.delayUs),
@@ -524,7 +524,7 @@ private:
     std::vector<Figure> stalls_;
     app::PumpingHidController pumped_;
     BlockingHid blocking_;
-    app::TForm1 form_;
+    app::MainWindow form_;
 };
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "Probe.h"
 
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
 #include "app/Startup.h"
-#include "app/TForm1.h"
 #include "sim/SimWorld.h"
 
 #include <QApplication>
@@ -62,7 +62,7 @@ int runStartupChild(const std::string& kind, const Options& options) {
                                std::chrono::microseconds(options.spinUs));
         return app::runProgram(
             argc, argv, [&]() -> HidController& { return world; }, clock,
-            [&](app::TForm1&, const Settings&) {
+            [&](app::MainWindow&, const Settings&) {
                 world.plugServo(family::F850);
                 world.plugAdapter();
             });
@@ -70,7 +70,7 @@ int runStartupChild(const std::string& kind, const Options& options) {
     if (kind == "bare" || kind == "text") {
         QApplication app(argc, argv);
         QWidget window(nullptr, Qt::FramelessWindowHint);
-        window.setFixedSize(app::TForm1::kWidth, app::TForm1::kHeight);
+        window.setFixedSize(app::MainWindow::kWidth, app::MainWindow::kHeight);
         // For reference: the same window with one line of text, the least that any window
         // with words in it pays for fonts.
         if (kind == "text") (new QLabel(QStringLiteral("Servo Name:"), &window))->move(20, 20);

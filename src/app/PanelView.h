@@ -44,8 +44,6 @@ public:
     // others. A marked widget carries the property "changed" = true.
     void markChanged(const std::vector<std::string>& names);
 
-    PanelModel& model() { return model_; }
-
 private:
     enum class Kind { Slider, Check, Edit, List, Label };
     struct Bound {

@@ -1,8 +1,8 @@
 #include "app/QtDialogs.h"
 
+#include "app/AdvancedPowerDialog.h"
+#include "app/FirmwareWarningDialog.h"
 #include "app/Placement.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 
 #include <QLabel>
 #include <QMessageBox>

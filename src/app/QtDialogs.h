@@ -1,5 +1,5 @@
-// The Qt side of the dialog and progress ports: the firmware-model warning (TForm2), the
-// advanced power dialog (TForm3), and a progress bar with the current step on the banner.
+// The Qt side of the dialog and progress ports: the firmware-model warning, the advanced power
+// dialog, and a progress bar with the current step on the banner.
 #pragma once
 
 #include "base/Ports.h"
@@ -10,13 +10,14 @@ class QWidget;
 
 namespace servo::app {
 
-class TForm2;
-class TForm3;
+class FirmwareWarningDialog;
+class AdvancedPowerDialog;
 
 // Places both dialogs relative to the main window's top-left corner.
 class QtDialogs : public DialogPort {
 public:
-    QtDialogs(QWidget& mainWindow, TForm2& warning, TForm3& advancedPower)
+    QtDialogs(QWidget& mainWindow, FirmwareWarningDialog& warning,
+              AdvancedPowerDialog& advancedPower)
         : main_(mainWindow), warning_(warning), advancedPower_(advancedPower) {}
     bool askFirmwareWarning(const std::string& text, int dx, int dy) override;
     void showAdvancedPower(int dx, int dy) override;
@@ -24,8 +25,8 @@ public:
 
 private:
     QWidget& main_;
-    TForm2& warning_;
-    TForm3& advancedPower_;
+    FirmwareWarningDialog& warning_;
+    AdvancedPowerDialog& advancedPower_;
 };
 
 // The work that reports progress runs inside its click handler, so every change is painted at

@@ -1,8 +1,8 @@
 #include "app/SimStateLog.h"
 
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
 #include "app/SimWorldWindow.h"
-#include "app/TForm1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,7 +48,7 @@ QPoint handleCentre(const QSlider& s) {
 
 } // namespace
 
-SimStateLog::SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world,
+SimStateLog::SimStateLog(const QString& path, MainWindow& form, sim::SimWorld& world,
                          SimWorldWindow& window)
     : QObject(&form), file_(path), form_(form), world_(world), window_(window) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return;

@@ -34,13 +34,14 @@
 namespace servo::app {
 
 class SimWorldWindow;
-class TForm1;
+class MainWindow;
 
 class SimStateLog : public QObject {
     Q_OBJECT
 public:
     // Starts writing to `path` (created afresh). isOpen() tells whether it could.
-    SimStateLog(const QString& path, TForm1& form, sim::SimWorld& world, SimWorldWindow& window);
+    SimStateLog(const QString& path, MainWindow& form, sim::SimWorld& world,
+                SimWorldWindow& window);
     bool isOpen() const { return file_.isOpen(); }
 
     // Writes whatever changed since the last look; the bootloader's flash too when `flash`.
@@ -51,7 +52,7 @@ private:
     void put(const QString& key, const QString& line);
 
     QFile file_;
-    TForm1& form_;
+    MainWindow& form_;
     sim::SimWorld& world_;
     SimWorldWindow& window_;
     std::map<QString, QString> last_; // item -> its last line

@@ -28,7 +28,7 @@ inline constexpr QColor accent = fromRgb(0x4aa3ff), accentDark = fromRgb(0x2f6fb
 inline constexpr QColor field = fromRgb(0x15171c), fieldOff = fromRgb(0x1d1f24);
 inline constexpr QColor border = fromRgb(0x3b4252), borderOff = fromRgb(0x2a2e36),
                         pressed = fromRgb(0x1d2129);
-inline constexpr QColor off = fromRgb(0x4b4f57); // a filled part of a disabled control
+inline constexpr QColor off = fromRgb(0x4b4f57);     // a filled part of a disabled control
 inline constexpr QColor changed = fromRgb(0xffb040); // a value changed and not yet written
 
 // The rest of the dark palette that controls and pop-ups take.
@@ -87,8 +87,8 @@ inline constexpr QColor powerWindow = fromRgb(0x494a4a), powerTop = powerWindow,
 // style, a font and colours. The skin is a style and palettes rather than a style sheet, so
 // showing a window does not match style rules against every control it holds.
 enum class Look {
-    CornerButton, // the row of buttons over the banner, and TForm3's OK
-    DialogButton, // TForm2's Yes and No
+    CornerButton, // the row of buttons over the banner, and AdvancedPowerDialog's OK
+    DialogButton, // FirmwareWarningDialog's Yes and No
     Pane,         // the message pane
     Identity,     // the servo's name, manufacture date and firmware
     CardTitle,    // the small heading of a card
@@ -101,7 +101,7 @@ enum class Look {
     Slider,
     ProgressBar,
     ProgressStep, // the step of long work, over the progress bar
-    Message,      // TForm2's warning text
+    Message,      // FirmwareWarningDialog's warning text
 };
 void skinAs(QWidget* widget, Look look);
 

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/EventPump.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -46,7 +46,7 @@ private:
 } // namespace
 
 int runProgram(int& argc, char** argv, const std::function<HidController&()>& makeHid, Clock& clock,
-               const std::function<void(TForm1&, const Settings&)>& afterStart) {
+               const std::function<void(MainWindow&, const Settings&)>& afterStart) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Program Software"));
     QApplication::setApplicationDisplayName(QStringLiteral("Program Software"));
@@ -57,10 +57,10 @@ int runProgram(int& argc, char** argv, const std::function<HidController&()>& ma
         PumpingHidController hid(makeHid());
         ReportTrace trace;
         TracingHidController traced(hid, trace);
-        Form1Ports ports{traced, clock, nullptr, settings, {}};
+        MainWindowPorts ports{traced, clock, nullptr, settings, {}};
         ports.trace = &trace;
         ports.backups = SystemBackupPlace();
-        TForm1 form(std::move(ports));
+        MainWindow form(std::move(ports));
         form.show();
         new AfterFirstPaint(form, [&] { afterStart(form, settings); });
         return QApplication::exec();

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
             return *hid;
         },
         clock,
-        [&](servo::app::TForm1&, const servo::Settings&) {
+        [&](servo::app::MainWindow&, const servo::Settings&) {
             // Hotplug: the udev monitor where there is one, else enumeration every second.
             if (hid->monitorFd() >= 0) {
                 auto* n = new QSocketNotifier(hid->monitorFd(), QSocketNotifier::Read);

@@ -7,11 +7,11 @@
 //
 // For tests: SERVOPROG_SIM_STATE=FILE makes the program write what happens into FILE (see
 // SimStateLog.h).
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
 #include "app/SimStateLog.h"
 #include "app/SimWorldWindow.h"
 #include "app/Startup.h"
-#include "app/TForm1.h"
 #include "servoprog_version.h"
 #include "sim/SimWorld.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     world.setExchangeDelay(std::chrono::milliseconds(std::max(linkDelayMs, 0)));
     return servo::app::runProgram(
         argc, argv, [&]() -> servo::HidController& { return world; }, clock,
-        [&](servo::app::TForm1& form, const servo::Settings& settings) {
+        [&](servo::app::MainWindow& form, const servo::Settings& settings) {
             // A window of its own, without the main window's skin. It goes with the main
             // window, and closing the main window alone ends the program.
             auto* hands = new servo::app::SimWorldWindow(world, settings);

@@ -92,10 +92,7 @@ public:
 
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }
-    BlockLink& blocks() { return blocks_; }
-    AdapterAttachment& attachment() { return attachment_; }
     PanelModel& panel() { return panel_; }
-    PollTimer& timer() { return ports_.timer; }
     ServoBackups& backups() { return backups_; }
     // Asked between the frames of a firmware update; true stops it there (the command line's
     // second Ctrl-C).

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "UserSettings.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "sim/SimWorld.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ struct RecordedNotices : servo::NoticePort {
     std::vector<std::string> notices;
 };
 
-struct Form1 : ::testing::Test {
+struct Window : ::testing::Test {
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "app_tests";
@@ -51,16 +51,16 @@ struct Form1 : ::testing::Test {
     RecordedNotices notices;
     // The input gate's clock: it moves only when a test moves it.
     qint64 nowMs = 0;
-    std::unique_ptr<servo::app::TForm1> form;
+    std::unique_ptr<servo::app::MainWindow> form;
 
     void make(const std::string& ini = "") {
-        servo::app::Form1Ports ports{world, clock, &timer, servo::Settings::parse(ini),
-                                     [this](const QString& url) { opened.push_back(url); }};
+        servo::app::MainWindowPorts ports{world, clock, &timer, servo::Settings::parse(ini),
+                                          [this](const QString& url) { opened.push_back(url); }};
         ports.files = &files;
         ports.notice = &notices;
         ports.monotonicMs = [this] { return nowMs; };
         ports.rememberFiles = true; // into the test's own user settings
-        form = std::make_unique<servo::app::TForm1>(std::move(ports));
+        form = std::make_unique<servo::app::MainWindow>(std::move(ports));
         form->show();
     }
     QWidget* child(const char* name) { return form->findChild<QWidget*>(name); }

@@ -2,9 +2,9 @@
 // dialog on the panel model, and progress shown without handling other events.
 #include "AppFixture.h"
 
+#include "app/AdvancedPowerDialog.h"
+#include "app/FirmwareWarningDialog.h"
 #include "app/QtDialogs.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -18,13 +18,14 @@ using namespace servo;
 
 namespace {
 
-struct Dialogs : Form1 {
+struct Dialogs : Window {
     void SetUp() override {
         make();
         form->move(120, 80);
-        dialogs = std::make_unique<app::QtDialogs>(*form, form->form2(), form->form3());
+        dialogs =
+            std::make_unique<app::QtDialogs>(*form, form->firmwareWarning(), form->advancedPower());
     }
-    app::TForm2& warning() { return form->form2(); }
+    app::FirmwareWarningDialog& warning() { return form->firmwareWarning(); }
     // Runs `hand` once the modal warning is up.
     void whileShown(std::function<void()> hand) { QTimer::singleShot(0, std::move(hand)); }
 
@@ -45,21 +46,21 @@ TEST_F(Dialogs, WarningAnswersYesOrNoAndAnyOtherCloseIsNo) {
         QTest::mouseClick(yes, Qt::LeftButton);
     });
     EXPECT_TRUE(dialogs->askFirmwareWarning("Firmware for [ X ]", 170, 200));
-    EXPECT_EQ(warning().ModelAnswer, 1);
+    EXPECT_TRUE(warning().answeredYes());
     EXPECT_EQ(shownAt, QPoint(120 + 170, 80 + 200));
     EXPECT_EQ(shownText, "Firmware for [ X ]");
     EXPECT_FALSE(warning().isVisible());
 
     whileShown([&] { QTest::mouseClick(no, Qt::LeftButton); });
     EXPECT_FALSE(dialogs->askFirmwareWarning("again", 170, 200));
-    EXPECT_EQ(warning().ModelAnswer, 0);
+    EXPECT_FALSE(warning().answeredYes());
 
     // Yes first, then a close by the Escape key: the earlier Yes does not carry over.
     whileShown([&] { QTest::mouseClick(yes, Qt::LeftButton); });
     ASSERT_TRUE(dialogs->askFirmwareWarning("once more", 170, 200));
     whileShown([&] { QTest::keyClick(&warning(), Qt::Key_Escape); });
     EXPECT_FALSE(dialogs->askFirmwareWarning("and again", 170, 200));
-    EXPECT_EQ(warning().ModelAnswer, 0);
+    EXPECT_FALSE(warning().answeredYes());
 }
 
 TEST_F(Dialogs, WarningIsAFramelessWindowOfItsOwnWithTheFormsLayout) {
@@ -73,7 +74,7 @@ TEST_F(Dialogs, WarningIsAFramelessWindowOfItsOwnWithTheFormsLayout) {
 }
 
 TEST_F(Dialogs, AdvancedPowerShowsBesideTheMainWindowAndOkHidesIt) {
-    app::TForm3& power = form->form3();
+    app::AdvancedPowerDialog& power = form->advancedPower();
     EXPECT_FALSE(power.isVisible());
     // Its OK button repeats the Read button's name: the main window still finds Read.
     EXPECT_EQ(form->findChild<QPushButton*>("vgcrnrbtnCornerButton1")->text(), "Read");

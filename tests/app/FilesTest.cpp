@@ -23,7 +23,7 @@ using namespace servo;
 
 namespace {
 
-struct Files : Form1 {
+struct Files : Window {
     void SetUp() override {
         app::Preferences::clearRecentFiles();
         app::Preferences::setLastFolder({});

@@ -4,8 +4,8 @@
 #include "AppFixture.h"
 
 #include "app/AboutBox.h"
+#include "app/AdvancedPowerDialog.h"
 #include "app/Preferences.h"
-#include "app/TForm3.h"
 #include "app/Tooltips.h"
 
 #include <QHelpEvent>
@@ -22,13 +22,13 @@ QString tipNow(QWidget* w) {
     return w->toolTip();
 }
 
-TEST_F(Form1, EveryParameterControlHasATooltipWithItsRangeAndAnAccessibleName) {
+TEST_F(Window, EveryParameterControlHasATooltipWithItsRangeAndAnAccessibleName) {
     make();
     const QStringList names = app::parameterControlNames();
     ASSERT_GE(names.size(), 22);
     for (const QString& name : names) {
         QWidget* w = form->findChild<QWidget*>(name);
-        if (!w) w = form->form3().findChild<QWidget*>(name);
+        if (!w) w = form->advancedPower().findChild<QWidget*>(name);
         ASSERT_TRUE(w) << name.toStdString();
         EXPECT_GT(w->toolTip().size(), 30) << name.toStdString();
         EXPECT_FALSE(w->accessibleName().isEmpty()) << name.toStdString();
@@ -59,7 +59,7 @@ TEST_F(Form1, EveryParameterControlHasATooltipWithItsRangeAndAnAccessibleName) {
     EXPECT_TRUE(child("vgcrnrbtnCornerButton1")->toolTip().contains("Ctrl+R"));
 }
 
-TEST_F(Form1, AboutBoxNamesVersionLicenceSettingsPreferencesAndBackups) {
+TEST_F(Window, AboutBoxNamesVersionLicenceSettingsPreferencesAndBackups) {
     qputenv("XDG_DATA_HOME", "/tmp/data-home");
     const QString text = app::aboutText("/opt/servo/share/servoprog/servoprog.ini");
     EXPECT_TRUE(text.contains(QString::fromLatin1(kVersionLine)));

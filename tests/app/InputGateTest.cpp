@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST_F(Form1, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
+TEST_F(Window, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
     make("");
     std::vector<QString> clicks;
     form->onHandlerClick = [&](const QString& b, bool) {
@@ -25,7 +25,7 @@ TEST_F(Form1, APressMadeBeforeAHandlerStartedPassesThoughDeliveredAfterIt) {
     EXPECT_EQ(clicks, (std::vector<QString>{"write", "read", "write"}));
 }
 
-TEST_F(Form1, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
+TEST_F(Window, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
     make("");
     std::vector<QString> clicks;
     form->onHandlerClick = [&](const QString& b, bool) {
@@ -43,7 +43,7 @@ TEST_F(Form1, APressMadeWhileAHandlerRanIsDroppedExceptOnExitWhichCloses) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(Form1, AWindowClosedWhileAWaitPassesClosesOnceTheHandlerHasReturned) {
+TEST_F(Window, AWindowClosedWhileAWaitPassesClosesOnceTheHandlerHasReturned) {
     make("");
     // A close that reaches the window in a pass of a wait (the handler is still talking to
     // the adapter, which closing releases) is held back until the event loop proper runs.

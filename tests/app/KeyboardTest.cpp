@@ -4,11 +4,11 @@
 // Escape unless Yes has the focus.
 #include "AppFixture.h"
 
+#include "app/AdvancedPowerDialog.h"
+#include "app/FirmwareWarningDialog.h"
 #include "app/FocusRing.h"
 #include "app/QtDialogs.h"
 #include "app/Shortcuts.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,7 +19,7 @@ using namespace servo;
 
 namespace {
 
-struct Keyboard : Form1 {
+struct Keyboard : Window {
     void SetUp() override {
         make();
         form->activateWindow();
@@ -135,9 +135,9 @@ TEST_F(Keyboard, KeysWorkAsClicksOnTheirButtonsAndShiftVariantsHoldShift) {
 }
 
 TEST_F(Keyboard, EscapeClosesTheAdvancedPowerDialogAsItsOkDoes) {
-    app::QtDialogs dialogs(*form, form->form2(), form->form3());
+    app::QtDialogs dialogs(*form, form->firmwareWarning(), form->advancedPower());
     dialogs.showAdvancedPower(50, 50);
-    app::TForm3& power = form->form3();
+    app::AdvancedPowerDialog& power = form->advancedPower();
     power.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &power; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -145,8 +145,8 @@ TEST_F(Keyboard, EscapeClosesTheAdvancedPowerDialogAsItsOkDoes) {
 }
 
 TEST_F(Keyboard, WarningAnswersNoToEnterAndEscapeUnlessYesHasTheFocus) {
-    app::QtDialogs dialogs(*form, form->form2(), form->form3());
-    app::TForm2& warning = form->form2();
+    app::QtDialogs dialogs(*form, form->firmwareWarning(), form->advancedPower());
+    app::FirmwareWarningDialog& warning = form->firmwareWarning();
     const struct {
         const char* keys; // typed once the warning is up
         bool yes;

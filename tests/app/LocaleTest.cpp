@@ -26,7 +26,7 @@ struct CountedWarnings : servo::DialogPort {
     int asked = 0;
 };
 
-struct UserLocale : Form1, ::testing::WithParamInterface<const char*> {
+struct UserLocale : Window, ::testing::WithParamInterface<const char*> {
     void SetUp() override {
         saved_ = std::setlocale(LC_ALL, nullptr);
         savedQt_ = QLocale();

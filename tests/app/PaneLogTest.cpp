@@ -27,16 +27,16 @@ struct SaveAnswers : FileDialogPort {
     std::vector<std::string> filters;
 };
 
-struct PaneLog : Form1 {
+struct PaneLog : Window {
     SaveAnswers saves;
     testfiles::TempDir dir;
 
     void makeWithSaves() {
-        app::Form1Ports ports{world, clock, &timer, Settings{}, [](const QString&) {}};
+        app::MainWindowPorts ports{world, clock, &timer, Settings{}, [](const QString&) {}};
         ports.files = &saves;
         ports.notice = &notices;
         ports.monotonicMs = [this] { return nowMs; };
-        form = std::make_unique<app::TForm1>(std::move(ports));
+        form = std::make_unique<app::MainWindow>(std::move(ports));
         form->show();
     }
     // Chooses "Save log..." in a freshly opened context menu of the pane.
@@ -103,12 +103,12 @@ TEST_F(PaneLog, RestoreABackupOpensInTheBackupsFolderBesideSaveLog) {
     testfiles::TempDir data;
     const std::string folder = (data.path() / "servoprog" / "backups").string();
     RestoreAnswers answers;
-    app::Form1Ports ports{world, clock, &timer, Settings{}, [](const QString&) {}};
+    app::MainWindowPorts ports{world, clock, &timer, Settings{}, [](const QString&) {}};
     ports.files = &answers;
     ports.notice = &notices;
     ports.monotonicMs = [this] { return nowMs; };
     ports.backups = {folder, [] { return WallTime{2024, 1, 2, 3, 4, 5}; }};
-    form = std::make_unique<app::TForm1>(std::move(ports));
+    form = std::make_unique<app::MainWindow>(std::move(ports));
     form->show();
     world.plugAdapter({});
     world.plugServo(family::F850);

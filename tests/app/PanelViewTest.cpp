@@ -2,7 +2,7 @@
 // model's user rules, and every model change shows on the widgets.
 #include "AppFixture.h"
 
-#include "app/TForm3.h"
+#include "app/AdvancedPowerDialog.h"
 #include "params/Codecs.h"
 #include "params/ParamImage.h"
 
@@ -25,7 +25,7 @@ using Slider = PanelModel::Slider;
 
 namespace {
 
-struct Panel : Form1 {
+struct Panel : Window {
     void SetUp() override { make(); }
 
     // Every widget named like a model control shows that control's state. The model-only
@@ -39,7 +39,7 @@ struct Panel : Form1 {
         for (const std::string& name : m.names()) {
             const QString qname = QString::fromStdString(name);
             QList<QWidget*> found = form->findChildren<QWidget*>(qname);
-            found += form->form3().findChildren<QWidget*>(qname);
+            found += form->advancedPower().findChildren<QWidget*>(qname);
             if (modelOnly.count(name)) {
                 if (!found.isEmpty()) out.push_back(name + ": a model-only control has a widget");
                 continue;

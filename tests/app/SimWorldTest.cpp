@@ -4,10 +4,10 @@
 #include "sim/SimWorld.h"
 #include "Drops.h"
 #include "UserSettings.h"
+#include "app/MainWindow.h"
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
-#include "app/TForm1.h"
 #include "common/TestFiles.h"
 #include "link/Attachment.h"
 
@@ -98,12 +98,12 @@ struct SimWorldWindowTest : ::testing::Test {
     }
 
     SimWorldWindowTest() {
-        app::Form1Ports ports{world, clock, &timer, settings, [](const QString&) {}};
+        app::MainWindowPorts ports{world, clock, &timer, settings, [](const QString&) {}};
         ports.files = &files;
         ports.dialogs = &dialogs;
         ports.notice = &notices;
         ports.random = &random;
-        form = std::make_unique<app::TForm1>(std::move(ports));
+        form = std::make_unique<app::MainWindow>(std::move(ports));
         hands = std::make_unique<app::SimWorldWindow>(world, settings, &files);
         hands->pollRunning = [this] { return p().link().PollBusy; };
     }
@@ -137,7 +137,7 @@ struct SimWorldWindowTest : ::testing::Test {
     ScriptedDialogs dialogs;
     Notices notices;
     FixedRandom random;
-    std::unique_ptr<app::TForm1> form;
+    std::unique_ptr<app::MainWindow> form;
     std::unique_ptr<app::SimWorldWindow> hands;
 };
 

@@ -1,7 +1,7 @@
 // The report trace: the ring and its lines, the window's "Save report trace..." beside the
 // command line's --trace for the same Read and Write, and no key or hidden word in a trace.
+#include "app/MainWindow.h"
 #include "app/SampleFirmware.h"
-#include "app/TForm1.h"
 #include "cli/CliTestKit.h"
 #include "link/ReportTrace.h"
 
@@ -177,17 +177,17 @@ struct Window : ::testing::Test {
     TracingHidController traced{world, trace};
     Answers answers;
     Notices notices;
-    std::unique_ptr<app::TForm1> form;
+    std::unique_ptr<app::MainWindow> form;
     testfiles::TempDir dir;
 
     void make() {
         world.setSettings(settings);
-        app::Form1Ports ports{traced, clock, &timer, settings, [](const QString&) {}};
+        app::MainWindowPorts ports{traced, clock, &timer, settings, [](const QString&) {}};
         ports.files = &answers;
         ports.dialogs = &answers;
         ports.notice = &notices;
         ports.trace = &trace;
-        form = std::make_unique<app::TForm1>(std::move(ports));
+        form = std::make_unique<app::MainWindow>(std::move(ports));
         form->show();
     }
     void tick() {

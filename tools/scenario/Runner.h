@@ -25,7 +25,7 @@ public:
     static std::string commandList();
 
     // The world and the window, for harnesses that check more than a script says.
-    app::TForm1& form() { return *scene_.form; }
+    app::MainWindow& form() { return *scene_.form; }
     sim::SimWorld& world() { return scene_.world; }
     PollTimer& timer() { return scene_.timer; }
 

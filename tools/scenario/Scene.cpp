@@ -2,10 +2,11 @@
 
 #include "Script.h"
 
+#include "app/AdvancedPowerDialog.h"
+#include "app/FirmwareWarningDialog.h"
+#include "app/ObjectNames.h"
 #include "app/QtDialogs.h"
 #include "app/QtPorts.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 #include "params/ParamImage.h"
 
 #include <QLabel>
@@ -38,7 +39,7 @@ Scene::Scene(bool traceOn) : trace(traceOn) {
     // The settings file that ships with the program: keys and hidden words as in the program.
     settings = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
     world.setSettings(settings);
-    app::Form1Ports ports{world, clock, &timer, settings, [](const QString&) {}};
+    app::MainWindowPorts ports{world, clock, &timer, settings, [](const QString&) {}};
     ports.files = &dialogs;
     ports.dialogs = &dialogs;
     ports.random = &random;
@@ -46,14 +47,15 @@ Scene::Scene(bool traceOn) : trace(traceOn) {
     // Backups go to the scenario's folder, named with a fixed time.
     if (!folder.empty())
         ports.backups = {(folder / kBackupFolder).string(), [] { return kBackupTime; }};
-    form = std::make_unique<app::TForm1>(ports);
+    form = std::make_unique<app::MainWindow>(ports);
     // The advanced power dialog is not answered but shown: the window's own one opens.
-    windowDialogs_ = std::make_unique<app::QtDialogs>(*form, form->form2(), form->form3());
+    windowDialogs_ =
+        std::make_unique<app::QtDialogs>(*form, form->firmwareWarning(), form->advancedPower());
     dialogs.advancedPower = [this](int dx, int dy) { windowDialogs_->showAdvancedPower(dx, dy); };
     // The warning is answered by the script, but its label shows the text as the real
     // dialog would, and keeps it after closing.
     dialogs.warningShown = [this](const std::string& text) {
-        if (auto* l = form->form2().findChild<QLabel*>("ilbl1"))
+        if (auto* l = form->firmwareWarning().findChild<QLabel*>(app::objname::WarningText))
             l->setText(QString::fromStdString(text));
     };
     dialogs.opened = [this] { world.deliverEvents(); };
@@ -84,7 +86,7 @@ void Scene::tick() {
 }
 
 QWidget* Scene::widget(const std::string& name) {
-    QWidget* windows[] = {form.get(), &form->form2(), &form->form3()};
+    QWidget* windows[] = {form.get(), &form->firmwareWarning(), &form->advancedPower()};
     const QString wanted = QString::fromStdString(name);
     for (QWidget* w : windows) {
         if (w->objectName() == wanted) return w;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ScriptedPorts.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "base/Settings.h"
 #include "files/Backups.h"
 #include "sim/SimWorld.h"
@@ -56,7 +56,7 @@ public:
     FixedRandom random;
     Settings settings;            // the settings file that ships with the program
     std::filesystem::path folder; // the scenario's own temporary folder
-    std::unique_ptr<app::TForm1> form;
+    std::unique_ptr<app::MainWindow> form;
 
     // How far the expectations have checked what was recorded.
     std::size_t sentChecked = 0;

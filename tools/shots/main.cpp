@@ -1,12 +1,13 @@
 // servoshots OUTDIR: draws the main window and the two small windows offscreen, filled with
 // simulated servos found by the poll, a firmware update under way, and the demo program's
 // "Simulated world" window, and writes them as PNG pictures into OUTDIR.
+#include "app/AdvancedPowerDialog.h"
+#include "app/FirmwareWarningDialog.h"
+#include "app/MainWindow.h"
+#include "app/ObjectNames.h"
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
-#include "app/TForm1.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 #include "link/Commands.h"
 #include "sim/SimWorld.h"
 
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
     world.setSettings(*settings);
     sim::RecordingClock clock;
     sim::ScriptedTimer timer;
-    app::Form1Ports ports{world, clock, &timer, *settings, [](const QString&) {}};
+    app::MainWindowPorts ports{world, clock, &timer, *settings, [](const QString&) {}};
     ports.files = &firmware;
-    app::TForm1 form(std::move(ports));
+    app::MainWindow form(std::move(ports));
     form.show();
     world.plugAdapter();
     Programmer& p = form.programmer();
@@ -112,18 +113,18 @@ int main(int argc, char** argv) {
     if (!caught) std::fprintf(stderr, "servoshots: the update did not get to its 20th frame\n");
     ok &= caught;
 
-    form.form3().show();
-    ok &= save(form.form3(), dir, "tform3.png");
+    form.advancedPower().show();
+    ok &= save(form.advancedPower(), dir, "tform3.png");
 
-    auto* text = form.form2().findChild<QLabel*>("ilbl1");
+    auto* text = form.firmwareWarning().findChild<QLabel*>(app::objname::WarningText);
     text->setText(QStringLiteral(
         "Unable to determine the current module model.The firmware you currently select is "
         "suitable for module [ AAS-850 ].If you select an inappropriate firmware to update to "
         "the current module, it may cause damage.Please select YES to update, else please "
         "choose No."));
-    form.form2().show();
-    ok &= save(form.form2(), dir, "tform2.png");
-    form.form2().hide();
+    form.firmwareWarning().show();
+    ok &= save(form.firmwareWarning(), dir, "tform2.png");
+    form.firmwareWarning().hide();
 
     // The demo program's hands, on a world of their own.
     sim::SimWorld demo;

@@ -11,7 +11,7 @@ using namespace servo;
 
 namespace {
 
-TEST_F(Form1, LinkPicturesOpenTheirAddressesAndAnEmptyOneDoesNothing) {
+TEST_F(Window, LinkPicturesOpenTheirAddressesAndAnEmptyOneDoesNothing) {
     make("[links]\nsite = https://one.example/\nsite2 = https://two.example/\nsocial =\n");
     QTest::mouseClick(child("img7"), Qt::LeftButton, {}, QPoint(100, 40));
     QTest::mouseClick(child("Image1"), Qt::LeftButton, {}, QPoint(70, 60));
@@ -19,7 +19,7 @@ TEST_F(Form1, LinkPicturesOpenTheirAddressesAndAnEmptyOneDoesNothing) {
     EXPECT_EQ(opened, (std::vector<QString>{"https://one.example/", "https://two.example/"}));
 }
 
-TEST_F(Form1, CornerButtonsPassTheShiftStateOfTheClick) {
+TEST_F(Window, CornerButtonsPassTheShiftStateOfTheClick) {
     make("");
     std::vector<std::pair<QString, bool>> clicks;
     form->onHandlerClick = [&](const QString& b, bool shift) { clicks.emplace_back(b, shift); };
@@ -35,7 +35,7 @@ TEST_F(Form1, CornerButtonsPassTheShiftStateOfTheClick) {
     EXPECT_EQ(clicks.size(), 3u);
 }
 
-TEST_F(Form1, TypedTextStaysAndLogLinesFollowOnNewLines) {
+TEST_F(Window, TypedTextStaysAndLogLinesFollowOnNewLines) {
     make("");
     auto* memo = qobject_cast<QPlainTextEdit*>(child("vghdmHudMemo1"));
     ASSERT_TRUE(memo);
@@ -55,7 +55,7 @@ TEST_F(Form1, TypedTextStaysAndLogLinesFollowOnNewLines) {
               "Info:Adapter X\nAdapter plug-in!\nAdapter remove!\nnext");
 }
 
-TEST_F(Form1, ExitClosesTheWindowAndReleasesTheAdapter) {
+TEST_F(Window, ExitClosesTheWindowAndReleasesTheAdapter) {
     make("");
     world.plugAdapter();
     ASSERT_TRUE(form->programmer().link().Adapter);
@@ -66,7 +66,7 @@ TEST_F(Form1, ExitClosesTheWindowAndReleasesTheAdapter) {
     EXPECT_TRUE(world.checkOut(sim::kVendor, sim::kProduct));
 }
 
-TEST_F(Form1, ProgressFigureReplacesThePaneAndIsPaintedOnlyWhenItChanges) {
+TEST_F(Window, ProgressFigureReplacesThePaneAndIsPaintedOnlyWhenItChanges) {
     make("");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     auto* memo = child<QPlainTextEdit>("vghdmHudMemo1");

@@ -1,9 +1,12 @@
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/AdvancedPowerDialog.h"
 #include "app/FileDialogs.h"
+#include "app/FirmwareWarningDialog.h"
 #include "app/FocusRing.h"
 #include "app/InputGate.h"
+#include "app/ObjectNames.h"
 #include "app/PanelView.h"
 #include "app/Placement.h"
 #include "app/Preferences.h"
@@ -11,8 +14,6 @@
 #include "app/QtPorts.h"
 #include "app/Shortcuts.h"
 #include "app/Skin.h"
-#include "app/TForm2.h"
-#include "app/TForm3.h"
 #include "app/Tooltips.h"
 #include "base/AtomicFile.h"
 
@@ -49,26 +50,35 @@ struct CornerButton {
     const char* name;
     const char* text;
     const char* twin; // hidden picture twin carrying the same handler, or nullptr
-    void (TForm1::*handler)(bool shift);
+    void (*handler)(MainWindow& window, bool shift);
 };
 
 // In the order the row is laid out.
 constexpr CornerButton kCornerButtons[] = {
-    {"read", "vgcrnrbtnCornerButton1", "Read", "imgRead", &TForm1::imgReadClick},
-    {"write", "vgcrnrbtnCornerButton2", "Write", "img5", &TForm1::img5Click},
-    {"open", "vgcrnrbtnCornerButton3", "Open", "imgOpen", &TForm1::imgOpenClick},
-    {"save", "vgcrnrbtnCornerButton4", "Save", "imgSave", &TForm1::imgSaveClick},
-    {"upf", "vgcrnrbtnCornerButton5", "UPF", "imgUPF", &TForm1::imgUPFClick},
-    {"default", "vgcrnrbtnCornerButton9", "Default", nullptr, &TForm1::vgcrnrbtnCornerButton9Click},
-    {"exit", "vgcrnrbtnCornerButton6", "Exit", "imgEXIT", &TForm1::imgExitClick},
+    {"read", objname::ReadButton, "Read", objname::ReadPicture,
+     [](MainWindow& w, bool shift) { w.read(shift); }},
+    {"write", objname::WriteButton, "Write", objname::WritePicture,
+     [](MainWindow& w, bool shift) { w.write(shift); }},
+    {"open", objname::OpenButton, "Open", objname::OpenPicture,
+     [](MainWindow& w, bool) { w.open(); }},
+    {"save", objname::SaveButton, "Save", objname::SavePicture,
+     [](MainWindow& w, bool shift) { w.save(shift); }},
+    {"upf", objname::UpfButton, "UPF", objname::UpfPicture,
+     [](MainWindow& w, bool shift) { w.updateFirmware(shift); }},
+    {"default", objname::DefaultButton, "Default", nullptr,
+     [](MainWindow& w, bool) { w.restoreDefaults(); }},
+    {"exit", objname::ExitButton, "Exit", objname::ExitPicture,
+     [](MainWindow& w, bool shift) { w.exit(shift); }},
 };
 
 struct PageDef {
     const char* name;
     const char* caption;
 };
-constexpr PageDef kPages[] = {
-    {"cxtbsht1", "AAS"}, {"cxtbsht2", "ANS"}, {"cxtbsht3", "9806"}, {"cxtbsht4", "UPL"}};
+constexpr PageDef kPages[] = {{objname::PageAas, "AAS"},
+                              {objname::PageAns, "ANS"},
+                              {objname::Page9806, "9806"},
+                              {objname::PageUpl, "UPL"}};
 
 template <class Port, class Own> Port& portOr(Port* given, std::unique_ptr<Port>& own, Own make) {
     if (given) return *given;
@@ -78,9 +88,9 @@ template <class Port, class Own> Port& portOr(Port* given, std::unique_ptr<Port>
 
 } // namespace
 
-TForm1::TForm1(Form1Ports ports, QWidget* parent)
+MainWindow::MainWindow(MainWindowPorts ports, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint), ports_(std::move(ports)) {
-    setObjectName("TForm1");
+    setObjectName(objname::MainWindow);
     setWindowTitle(QStringLiteral("Program Software"));
     buildWindow();
     gate_ = std::make_unique<InputGate>(ports_.monotonicMs);
@@ -88,7 +98,7 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     // A click on Exit made while a handler runs is not dropped: it closes the window once the
     // handler has returned.
     gate_->exempt(corner_["exit"]);
-    pane_ = std::make_unique<QtMessagePane>(vghdmHudMemo1_, cxm1_);
+    messagePane_ = std::make_unique<QtMessagePane>(pane_, hiddenPane_);
     if (ports_.timer) {
         timer_ = ports_.timer;
     } else {
@@ -102,13 +112,13 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
         timer_ = ownTimer_.get();
     }
     // Top-level windows of their own: their controls' names repeat names of this window.
-    form2_ = std::make_unique<TForm2>();
-    form3_ = std::make_unique<TForm3>();
-    gate_->watch(form3_.get());
+    firmwareWarning_ = std::make_unique<FirmwareWarningDialog>();
+    advancedPower_ = std::make_unique<AdvancedPowerDialog>();
+    gate_->watch(advancedPower_.get());
     FileDialogPort& files =
         portOr(ports_.files, ownFiles_, [this] { return std::make_unique<QtFileDialogs>(this); });
     DialogPort& dialogs = portOr(ports_.dialogs, ownDialogs_, [this] {
-        return std::make_unique<QtDialogs>(*this, *form2_, *form3_);
+        return std::make_unique<QtDialogs>(*this, *firmwareWarning_, *advancedPower_);
     });
     NoticePort& notice =
         portOr(ports_.notice, ownNotice_, [] { return std::make_unique<QtNotice>(); });
@@ -120,54 +130,55 @@ TForm1::TForm1(Form1Ports ports, QWidget* parent)
     notice_ = &notice;
     progress_ = std::make_unique<QtProgress>(progressBar_, progressStep_);
     programmer_ = std::make_unique<Programmer>(
-        ProgrammerPorts{ports_.hid, *pane_, *timer_, ports_.clock, *chosen_, dialogs, notice,
+        ProgrammerPorts{ports_.hid, *messagePane_, *timer_, ports_.clock, *chosen_, dialogs, notice,
                         random, *progress_, ports_.settings, ports_.backups});
-    form3_->bind(programmer_->panel());
-    panelView_ = std::make_unique<PanelView>(programmer_->panel(), cxpgcntrl1_->widget(0),
-                                             cxpgcntrl1_->widget(3));
+    advancedPower_->bind(programmer_->panel());
+    panelView_ = std::make_unique<PanelView>(programmer_->panel(), pageStack_->widget(0),
+                                             pageStack_->widget(3));
     identity_ = panelView_->identityLabels();
-    img8_->raise();
+    followUsLink_->raise();
     programmer_->shell().onChanged = [this] { showModel(); };
     programmer_->panel().onChanged = [this] { showModel(); };
-    FormCreate();
+    startUp();
     setUpKeyboard();
     setAcceptDrops(true);
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     if (!destroyed_) programmer_->FormDestroy();
     programmer_->shell().onChanged = nullptr;
     programmer_->panel().onChanged = nullptr;
 }
 
-void TForm1::buildWindow() {
+void MainWindow::buildWindow() {
     skinWindow(this, colour::mainWindow);
 
-    cxpgcntrl2_ = new QStackedWidget(this);
-    cxpgcntrl2_->setObjectName("cxpgcntrl2");
-    cxpgcntrl2_->setGeometry(0, 0, kWidth, kHeight);
+    frameStack_ = new QStackedWidget(this);
+    frameStack_->setObjectName(objname::FrameStack);
+    frameStack_->setGeometry(0, 0, kWidth, kHeight);
     auto* cxtbsht5 = new QWidget;
-    cxtbsht5->setObjectName("cxtbsht5");
-    cxpgcntrl2_->addWidget(cxtbsht5);
+    cxtbsht5->setObjectName(objname::FramePage);
+    frameStack_->addWidget(cxtbsht5);
 
-    img1_ = new Picture(Picture::Kind::Banner, "img1", cxtbsht5, QStringLiteral("SERVO PRO"));
-    img1_->setGeometry(0, 0, kWidth, 222);
-    connect(img1_, &Picture::pressed, this, [this] { img1MouseDown(); });
+    banner_ =
+        new Picture(Picture::Kind::Banner, objname::Banner, cxtbsht5, QStringLiteral("SERVO PRO"));
+    banner_->setGeometry(0, 0, kWidth, 222);
+    connect(banner_, &Picture::pressed, this, [this] { dragWindow(); });
 
     // The scene over the banner: the row of corner buttons and the message pane. Presses on
     // its empty parts drag the window, as the banner does.
-    vgscn1_ = new QWidget(img1_);
-    vgscn1_->setObjectName("vgscn1");
-    vgscn1_->setGeometry(0, 0, kWidth, 222);
-    vgscn1_->installEventFilter(this);
+    bannerScene_ = new QWidget(banner_);
+    bannerScene_->setObjectName(objname::BannerScene);
+    bannerScene_->setGeometry(0, 0, kWidth, 222);
+    bannerScene_->installEventFilter(this);
 
     auto* rzpnl1 = new QWidget(cxtbsht5);
-    rzpnl1->setObjectName("rzpnl1");
+    rzpnl1->setObjectName(objname::PanelArea);
     skinBackground(rzpnl1, colour::mainPanel);
     rzpnl1->setGeometry(0, 222, kWidth, 467);
 
     for (const auto& b : kCornerButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.text), vgscn1_);
+        auto* button = new QPushButton(QString::fromLatin1(b.text), bannerScene_);
         button->setObjectName(b.name);
         skinAs(button, Look::CornerButton);
         // Reached by Tab; a click leaves the focus where it is (in the pane, say).
@@ -187,132 +198,135 @@ void TForm1::buildWindow() {
     }
     corner_["read"]->move(213, 7);
 
-    vghdmHudMemo1_ = new QPlainTextEdit(vgscn1_);
-    vghdmHudMemo1_->setObjectName("vghdmHudMemo1");
-    vghdmHudMemo1_->setGeometry(30, 104, 935, 109);
+    pane_ = new QPlainTextEdit(bannerScene_);
+    pane_->setObjectName(objname::Pane);
+    pane_->setGeometry(30, 104, 935, 109);
     // Long lines (the permission hint, for one) wrap; Tab moves on instead of typing a tab.
-    vghdmHudMemo1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    vghdmHudMemo1_->setTabChangesFocus(true);
-    skinAs(vghdmHudMemo1_, Look::Pane);
-    vghdmHudMemo1_->viewport()->setAutoFillBackground(false);
-    vghdmHudMemo1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(vghdmHudMemo1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    pane_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pane_->setTabChangesFocus(true);
+    skinAs(pane_, Look::Pane);
+    pane_->viewport()->setAutoFillBackground(false);
+    pane_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = makePaneMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         // A scroll area reports the position in its viewport's coordinates.
-        menu->popup(vghdmHudMemo1_->viewport()->mapToGlobal(at));
+        menu->popup(pane_->viewport()->mapToGlobal(at));
     });
 
     // Long work shows its step and a bar between the button row and the pane.
-    progressStep_ = new QLabel(vgscn1_);
-    progressStep_->setObjectName("progressStep");
+    progressStep_ = new QLabel(bannerScene_);
+    progressStep_->setObjectName(objname::ProgressStep);
     progressStep_->setGeometry(213, 52, 734, 20);
     skinAs(progressStep_, Look::ProgressStep);
     progressStep_->hide();
-    progressBar_ = new QProgressBar(vgscn1_);
-    progressBar_->setObjectName("progressBar");
+    progressBar_ = new QProgressBar(bannerScene_);
+    progressBar_->setObjectName(objname::ProgressBar);
     progressBar_->setGeometry(213, 74, 734, 16);
     skinAs(progressBar_, Look::ProgressBar);
     progressBar_->setRange(0, 1000);
     progressBar_->setFormat(QStringLiteral("%p %"));
     progressBar_->setLocale(QLocale::c()); // Western digits in every locale
     progressBar_->hide();
-    cxm1_ = new QPlainTextEdit(cxtbsht5);
-    cxm1_->setObjectName("cxm1");
-    cxm1_->hide();
-    QPalette memoPalette = cxm1_->palette();
+    hiddenPane_ = new QPlainTextEdit(cxtbsht5);
+    hiddenPane_->setObjectName(objname::HiddenPane);
+    hiddenPane_->hide();
+    QPalette memoPalette = hiddenPane_->palette();
     memoPalette.setColor(QPalette::Base, colour::memo);
-    cxm1_->setPalette(memoPalette);
+    hiddenPane_->setPalette(memoPalette);
 
-    cxpgcntrl1_ = new QStackedWidget(rzpnl1);
-    cxpgcntrl1_->setObjectName("cxpgcntrl1");
-    cxpgcntrl1_->setGeometry(0, 0, kWidth, 467);
+    pageStack_ = new QStackedWidget(rzpnl1);
+    pageStack_->setObjectName(objname::PageStack);
+    pageStack_->setGeometry(0, 0, kWidth, 467);
     for (const auto& pg : kPages) {
         auto* page = new QWidget;
         page->setObjectName(pg.name);
         page->setAccessibleName(QString::fromLatin1(pg.caption));
-        cxpgcntrl1_->addWidget(page);
+        pageStack_->addWidget(page);
     }
     // Beside the identity box: whose values the panel shows. Above the pages, so that one
     // label serves both.
-    lblPanelSource_ = new QLabel(rzpnl1);
-    lblPanelSource_->setObjectName("lblPanelSource");
-    lblPanelSource_->setGeometry(388, 45, 170, 74);
-    lblPanelSource_->setWordWrap(true);
-    lblPanelSource_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    skinAs(lblPanelSource_, Look::ProgressStep);
-    QFont small = lblPanelSource_->font();
+    panelSource_ = new QLabel(rzpnl1);
+    panelSource_->setObjectName(objname::PanelSource);
+    panelSource_->setGeometry(388, 45, 170, 74);
+    panelSource_->setWordWrap(true);
+    panelSource_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    skinAs(panelSource_, Look::ProgressStep);
+    QFont small = panelSource_->font();
     small.setPixelSize(11);
-    lblPanelSource_->setFont(small);
+    panelSource_->setFont(small);
 
     // The panel's controls are added by the panel view once the model exists.
-    img8_ = new Picture(Picture::Kind::Link, "img8", cxpgcntrl1_->widget(0),
-                        QStringLiteral("Follow us"));
-    img8_->setGeometry(390, 0, 161, 41);
-    connect(img8_, &Picture::clicked, this, [this] { img8Click(); });
+    followUsLink_ = new Picture(Picture::Kind::Link, objname::FollowUsLink, pageStack_->widget(0),
+                                QStringLiteral("Follow us"));
+    followUsLink_->setGeometry(390, 0, 161, 41);
+    connect(followUsLink_, &Picture::clicked, this, [this] { openFollowUs(); });
 
-    img2_ = new Picture(Picture::Kind::Bar, "img2", cxtbsht5);
-    img2_->setGeometry(0, kHeight - 31, kWidth, 31);
-    connect(img2_, &Picture::pressed, this, [this] { img1MouseDown(); });
+    bottomBar_ = new Picture(Picture::Kind::Bar, objname::BottomBar, cxtbsht5);
+    bottomBar_->setGeometry(0, kHeight - 31, kWidth, 31);
+    connect(bottomBar_, &Picture::pressed, this, [this] { dragWindow(); });
 
-    imgConn_ = new Picture(Picture::Kind::Connected, "imgConn", cxtbsht5);
-    imgConn_->setGeometry(16, 692, 25, 25);
-    imgConn_->setToolTip(QStringLiteral("Adapter connected"));
-    imgNoConn_ = new Picture(Picture::Kind::NotConnected, "imgNoConn", cxtbsht5);
-    imgNoConn_->setGeometry(40, 692, 25, 25);
-    imgNoConn_->setToolTip(QStringLiteral("No adapter"));
+    connectedIcon_ = new Picture(Picture::Kind::Connected, objname::ConnectedIcon, cxtbsht5);
+    connectedIcon_->setGeometry(16, 692, 25, 25);
+    connectedIcon_->setToolTip(QStringLiteral("Adapter connected"));
+    notConnectedIcon_ =
+        new Picture(Picture::Kind::NotConnected, objname::NotConnectedIcon, cxtbsht5);
+    notConnectedIcon_->setGeometry(40, 692, 25, 25);
+    notConnectedIcon_->setToolTip(QStringLiteral("No adapter"));
 
-    auto* img7 = new Picture(Picture::Kind::Link, "img7", cxtbsht5, QStringLiteral("Web site"));
+    auto* img7 = new Picture(Picture::Kind::Link, objname::WebSiteLink, cxtbsht5,
+                             QStringLiteral("Web site"));
     img7->setGeometry(780, kHeight - 49, 200, 49);
-    connect(img7, &Picture::clicked, this, [this] { img7Click(); });
-    auto* image1 = new Picture(Picture::Kind::Link, "Image1", cxtbsht5, QStringLiteral("Support"));
+    connect(img7, &Picture::clicked, this, [this] { openWebSite(); });
+    auto* image1 =
+        new Picture(Picture::Kind::Link, objname::SupportLink, cxtbsht5, QStringLiteral("Support"));
     image1->setGeometry(300, kHeight - 68, 145, 68);
-    connect(image1, &Picture::clicked, this, [this] { Image1Click(); });
+    connect(image1, &Picture::clicked, this, [this] { openSupport(); });
 }
 
-void TForm1::FormCreate() {
+void MainWindow::startUp() {
     // At 200, 200 where the window fits on the screen; otherwise moved into it, never resized.
     const auto room = placement::screenRoom(*this);
     move(room ? placement::inside(QPoint(200, 200), QSize(kWidth, kHeight), *room)
               : QPoint(200, 200));
     programmer_->FormCreate();
     // The row of corner buttons, from "Read" where it stands.
-    QPushButton* read = corner_["read"];
-    QPushButton* previous = read;
+    QPushButton* first = corner_["read"];
+    QPushButton* previous = first;
     for (const auto& b : kCornerButtons) {
         QPushButton* button = corner_[QString::fromLatin1(b.key)];
-        if (button == read) continue;
-        button->move(previous->x() + read->width() + 1, read->y());
+        if (button == first) continue;
+        button->move(previous->x() + first->width() + 1, first->y());
         previous = button;
     }
     setFixedSize(kWidth, kHeight);
     showModel();
 }
 
-void TForm1::showModel() {
+void MainWindow::showModel() {
     const ShellModel& shell = programmer_->shell();
     for (auto& [name, label] : identity_)
         label->setText(QString::fromStdString(shell.label(name)));
-    imgConn_->setVisible(shell.connected());
-    imgNoConn_->setVisible(!shell.connected());
-    imgConn_->move(shell.connLeft(), imgConn_->y());
-    imgNoConn_->move(shell.noConnLeft(), imgNoConn_->y());
+    connectedIcon_->setVisible(shell.connected());
+    notConnectedIcon_->setVisible(!shell.connected());
+    connectedIcon_->move(shell.connLeft(), connectedIcon_->y());
+    notConnectedIcon_->move(shell.noConnLeft(), notConnectedIcon_->y());
     if (panelView_) {
         panelView_->refresh();
         panelView_->markChanged(programmer_->panel().source().changedControls());
     }
-    lblPanelSource_->setText(QString::fromStdString(programmer_->panelSourceText()));
-    form3_->refresh();
+    panelSource_->setText(QString::fromStdString(programmer_->panelSourceText()));
+    advancedPower_->refresh();
     // The panel model decides whether Default and UPF may be used.
     const PanelModel& panel = programmer_->panel();
     for (const char* name : {ctl::DefaultButton, ctl::UpfButton})
         if (auto* b = findChild<QPushButton*>(name))
             b->setEnabled(panel.enabled(name).value_or(true));
-    if (auto* page = cxpgcntrl1_->findChild<QWidget*>(QString::fromStdString(shell.page())))
-        cxpgcntrl1_->setCurrentWidget(page);
+    if (auto* page = pageStack_->findChild<QWidget*>(QString::fromStdString(shell.page())))
+        pageStack_->setCurrentWidget(page);
 }
 
-bool TForm1::click(const QString& button, bool shift) {
+bool MainWindow::click(const QString& button, bool shift) {
     auto it = corner_.find(button);
     if (it == corner_.end()) return false;
     QPushButton* b = it->second;
@@ -320,45 +334,45 @@ bool TForm1::click(const QString& button, bool shift) {
     gate_->handlerStarted();
     if (onHandlerClick) onHandlerClick(button, shift);
     for (const auto& c : kCornerButtons)
-        if (button == QLatin1String(c.key)) (this->*c.handler)(shift);
+        if (button == QLatin1String(c.key)) c.handler(*this, shift);
     gate_->handlerFinished();
     return true;
 }
 
-void TForm1::typeIntoPane(const QString& text) {
-    QTextCursor c = vghdmHudMemo1_->textCursor();
+void MainWindow::typeIntoPane(const QString& text) {
+    QTextCursor c = pane_->textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(text);
-    vghdmHudMemo1_->setTextCursor(c);
+    pane_->setTextCursor(c);
 }
 
-QMenu* TForm1::makePaneMenu() {
-    QMenu* menu = vghdmHudMemo1_->createStandardContextMenu();
+QMenu* MainWindow::makePaneMenu() {
+    QMenu* menu = pane_->createStandardContextMenu();
     skinAs(menu, Look::Menu);
-    menu->setObjectName("paneMenu");
+    menu->setObjectName(objname::PaneMenu);
     menu->addSeparator();
     // "Save log..." stays the last item.
     if (ports_.trace) {
         QAction* trace = menu->addAction(QStringLiteral("Save report trace..."));
-        trace->setObjectName("saveReportTrace");
+        trace->setObjectName(objname::SaveReportTraceItem);
         connect(trace, &QAction::triggered, this, [this] { saveReportTrace(); });
     }
     QMenu* recent = makeRecentMenu();
     recent->setParent(menu, recent->windowFlags());
     menu->addMenu(recent);
     QAction* about = menu->addAction(QStringLiteral("About..."));
-    about->setObjectName("about");
+    about->setObjectName(objname::AboutItem);
     connect(about, &QAction::triggered, this, [this] { showAboutBox(); });
     QAction* restore = menu->addAction(QStringLiteral("Restore a backup..."));
-    restore->setObjectName("restoreBackup");
+    restore->setObjectName(objname::RestoreBackupItem);
     connect(restore, &QAction::triggered, this, [this] { restoreBackup(); });
     QAction* save = menu->addAction(QStringLiteral("Save log..."));
-    save->setObjectName("saveLog");
+    save->setObjectName(objname::SaveLogItem);
     connect(save, &QAction::triggered, this, [this] { saveLog(); });
     return menu;
 }
 
-bool TForm1::saveReportTrace() {
+bool MainWindow::saveReportTrace() {
     if (!ports_.trace) return false;
     const auto path = files_->saveFile("Trace file(*.txt)|*.txt", 1);
     if (!path) return false;
@@ -370,10 +384,10 @@ bool TForm1::saveReportTrace() {
     return true;
 }
 
-bool TForm1::saveLog() {
+bool MainWindow::saveLog() {
     const auto path = files_->saveFile("Log file(*.txt)|*.txt", 1);
     if (!path) return false;
-    QString text = vghdmHudMemo1_->toPlainText();
+    QString text = pane_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
     const QByteArray bytes = text.toUtf8();
     if (const int error = WriteFileAtomically(
@@ -385,7 +399,7 @@ bool TForm1::saveLog() {
     return true;
 }
 
-void TForm1::restoreBackup() {
+void MainWindow::restoreBackup() {
     const std::string& folder = programmer_->backups().folder();
     if (folder.empty()) {
         notice_->showError("Program Software",
@@ -401,34 +415,34 @@ void TForm1::restoreBackup() {
     gate_->handlerFinished();
 }
 
-void TForm1::imgReadClick(bool shift) {
+void MainWindow::read(bool shift) {
     programmer_->imgReadClick(shift);
 }
-void TForm1::img5Click(bool shift) {
+void MainWindow::write(bool shift) {
     programmer_->img5Click(shift);
 }
-void TForm1::imgOpenClick(bool) {
+void MainWindow::open() {
     programmer_->imgOpenClick();
 }
-void TForm1::imgSaveClick(bool shift) {
+void MainWindow::save(bool shift) {
     programmer_->imgSaveClick(shift);
 }
-void TForm1::imgUPFClick(bool shift) {
+void MainWindow::updateFirmware(bool shift) {
     programmer_->imgUPFClick(shift);
 }
-void TForm1::vgcrnrbtnCornerButton9Click(bool) {
+void MainWindow::restoreDefaults() {
     programmer_->vgcrnrbtnCornerButton9Click();
 }
 
-void TForm1::imgExitClick(bool) {
+void MainWindow::exit(bool) {
     close();
 }
 
-void TForm1::img1MouseDown() {
+void MainWindow::dragWindow() {
     if (QWindow* w = windowHandle()) w->startSystemMove();
 }
 
-void TForm1::openLink(const char* key) {
+void MainWindow::openLink(const char* key) {
     const QString url = QString::fromStdString(ports_.settings.text("links", key));
     if (url.isEmpty()) return;
     if (ports_.openUrl)
@@ -437,17 +451,17 @@ void TForm1::openLink(const char* key) {
         QDesktopServices::openUrl(QUrl(url)); // a failure is ignored
 }
 
-void TForm1::img7Click() {
+void MainWindow::openWebSite() {
     openLink("site");
 }
-void TForm1::Image1Click() {
+void MainWindow::openSupport() {
     openLink("site2");
 }
-void TForm1::img8Click() {
+void MainWindow::openFollowUs() {
     openLink("social");
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
+void MainWindow::closeEvent(QCloseEvent* e) {
     if (!destroyed_ && !programmer_->mayClose()) {
         e->ignore();
         return;
@@ -459,7 +473,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QPushButton*>(watched))
         clickShift_ = static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier;
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
@@ -485,14 +499,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == vgscn1_ && event->type() == QEvent::MouseButtonPress) {
-        img1MouseDown();
+    if (watched == bannerScene_ && event->type() == QEvent::MouseButtonPress) {
+        dragWindow();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::setUpKeyboard() {
+void MainWindow::setUpKeyboard() {
     installShortcuts(this, [this](const QString& button, bool shift) {
         if (button == QLatin1String("about"))
             showAboutBox();
@@ -507,45 +521,47 @@ void TForm1::setUpKeyboard() {
         corner_[key]->setToolTip(tip);
         corner_[key]->setAccessibleName(QString::fromLatin1(b.text));
     }
-    vghdmHudMemo1_->setAccessibleName(QStringLiteral("Messages"));
+    pane_->setAccessibleName(QStringLiteral("Messages"));
     // The recent files hang on the Open button's context menu too.
-    QPushButton* open = corner_["open"];
-    open->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(open, &QWidget::customContextMenuRequested, this, [this, open](const QPoint& at) {
-        QMenu* menu = makeRecentMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(open->mapToGlobal(at));
-    });
+    QPushButton* openButton = corner_["open"];
+    openButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(openButton, &QWidget::customContextMenuRequested, this,
+            [this, openButton](const QPoint& at) {
+                QMenu* menu = makeRecentMenu();
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(openButton->mapToGlobal(at));
+            });
     // The link pictures are reached by Tab as well and open with Space or Enter.
-    const std::pair<const char*, void (TForm1::*)()> links[] = {{"img8", &TForm1::img8Click},
-                                                                {"Image1", &TForm1::Image1Click},
-                                                                {"img7", &TForm1::img7Click}};
+    const std::pair<const char*, void (MainWindow::*)()> links[] = {
+        {objname::FollowUsLink, &MainWindow::openFollowUs},
+        {objname::SupportLink, &MainWindow::openSupport},
+        {objname::WebSiteLink, &MainWindow::openWebSite}};
     for (const auto& [name, handler] : links)
         if (auto* w = findChild<Picture*>(name)) {
             w->setFocusPolicy(Qt::TabFocus);
-            w->setAccessibleName(w->objectName() == QLatin1String("img8")
+            w->setAccessibleName(w->objectName() == QLatin1String(objname::FollowUsLink)
                                      ? QStringLiteral("Follow us")
                                      : QStringLiteral("Web site"));
             w->installEventFilter(this);
             links_[w] = handler;
         }
     applyControlHelp(this);
-    applyControlHelp(form3_.get());
+    applyControlHelp(advancedPower_.get());
     // Escape in the advanced power dialog works as its OK.
-    auto* closePower = new QShortcut(QKeySequence(Qt::Key_Escape), form3_.get());
-    connect(closePower, &QShortcut::activated, form3_.get(),
-            [this] { form3_->vgcrnrbtnCornerButton1Click(); });
+    auto* closePower = new QShortcut(QKeySequence(Qt::Key_Escape), advancedPower_.get());
+    connect(closePower, &QShortcut::activated, advancedPower_.get(),
+            [this] { advancedPower_->ok(); });
     new FocusRing(this);
-    new FocusRing(form3_.get());
+    new FocusRing(advancedPower_.get());
 
     // Tab order: the buttons left to right, the pane, the parameter controls in reading
     // order (hidden pages are skipped), the links.
     QList<QWidget*> chain;
     for (const auto& b : kCornerButtons)
         chain << corner_[QString::fromLatin1(b.key)];
-    chain << vghdmHudMemo1_;
+    chain << pane_;
     for (const QString& name : parameterControlNames())
-        if (auto* w = cxpgcntrl1_->findChild<QWidget*>(name)) chain << w;
+        if (auto* w = pageStack_->findChild<QWidget*>(name)) chain << w;
     for (const auto& [name, handler] : links)
         if (auto* w = findChild<QWidget*>(name)) chain << w;
     for (qsizetype i = 0; i + 1 < chain.size(); ++i)
@@ -553,14 +569,14 @@ void TForm1::setUpKeyboard() {
     corner_["read"]->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::showAboutBox() {
+void MainWindow::showAboutBox() {
     showAbout(this, QString::fromStdString(
                         Settings::locate(QCoreApplication::applicationDirPath().toStdString())));
 }
 
-QMenu* TForm1::makeRecentMenu() {
+QMenu* MainWindow::makeRecentMenu() {
     auto* menu = new QMenu(QStringLiteral("Open recent"), this);
-    menu->setObjectName("recentMenu");
+    menu->setObjectName(objname::RecentMenu);
     skinAs(menu, Look::Menu);
     const QStringList files = Preferences::recentFiles();
     for (const QString& path : files) {
@@ -577,7 +593,7 @@ QMenu* TForm1::makeRecentMenu() {
     return menu;
 }
 
-void TForm1::openRecent(const QString& path) {
+void MainWindow::openRecent(const QString& path) {
     if (!QFileInfo::exists(path)) {
         Preferences::removeRecentFile(path);
         notice_->showError("Program Software",
@@ -587,14 +603,14 @@ void TForm1::openRecent(const QString& path) {
     useFile(path);
 }
 
-TForm1::FileKind TForm1::kindOfFile(const QString& path) {
+MainWindow::FileKind MainWindow::kindOfFile(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("svo")) return FileKind::Parameters;
     if (ext == QLatin1String("sfw")) return FileKind::Firmware;
     return FileKind::None;
 }
 
-bool TForm1::useFile(const QString& path) {
+bool MainWindow::useFile(const QString& path) {
     const FileKind kind = kindOfFile(path);
     if (kind == FileKind::None) return false;
     // The file answers the operation's own question, so the operation runs as if the user
@@ -614,11 +630,11 @@ QString draggedFile(const QMimeData* data) {
 }
 } // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
     if (kindOfFile(draggedFile(e->mimeData())) != FileKind::None) e->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* e) {
+void MainWindow::dropEvent(QDropEvent* e) {
     const QString path = draggedFile(e->mimeData());
     if (kindOfFile(path) == FileKind::None) return;
     e->acceptProposedAction();

@@ -14,20 +14,21 @@ class QSlider;
 
 namespace servo::app {
 
-class TForm3 : public QWidget {
+class AdvancedPowerDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 320, kHeight = 196;
 
-    explicit TForm3(QWidget* parent = nullptr);
-    ~TForm3() override;
+    explicit AdvancedPowerDialog(QWidget* parent = nullptr);
+    ~AdvancedPowerDialog() override;
 
     // Ties the sliders and labels to the model; until then they show the form's values.
     void bind(PanelModel& model);
     // Redraws the sliders and labels from the model.
     void refresh();
 
-    void vgcrnrbtnCornerButton1Click();
+    // "OK": hides the window.
+    void ok();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -35,11 +36,11 @@ protected:
 
 private:
     std::unique_ptr<PanelBinding> binding_;
-    QSlider* tb_min_ = nullptr;
-    QSlider* tb_samp_ = nullptr;
-    QLabel* vglblLabel1_ = nullptr;
-    QLabel* vglblLabel2_ = nullptr;
-    QPushButton* ok_ = nullptr;
+    QSlider* minPowerSlider_ = nullptr;
+    QSlider* sysAmpSlider_ = nullptr;
+    QLabel* minPowerLabel_ = nullptr;
+    QLabel* sysAmpLabel_ = nullptr;
+    QPushButton* okButton_ = nullptr;
 };
 
 } // namespace servo::app

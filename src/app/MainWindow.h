@@ -31,10 +31,10 @@ class PanelView;
 class Picture;
 class QtMessagePane;
 class QtPollTimer;
-class TForm2;
-class TForm3;
+class FirmwareWarningDialog;
+class AdvancedPowerDialog;
 
-struct Form1Ports {
+struct MainWindowPorts {
     HidController& hid;
     Clock& clock;
     PollTimer* timer = nullptr; // empty: the window's own 300 ms timer
@@ -58,23 +58,22 @@ struct Form1Ports {
     bool rememberFiles = false;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 995, kHeight = 720;
     static constexpr int kPollIntervalMs = 300;
 
-    explicit TForm1(Form1Ports ports, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(MainWindowPorts ports, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     Programmer& programmer() { return *programmer_; }
-    QtMessagePane& pane() { return *pane_; }
-    PollTimer& timer() { return *timer_; }
+    QtMessagePane& pane() { return *messagePane_; }
     ProgressPort& progress() { return *progress_; }
     // The two small windows, created with the main window and hidden until the core
     // shows them. They are top-level windows, not children of this one.
-    TForm2& form2() { return *form2_; }
-    TForm3& form3() { return *form3_; }
+    FirmwareWarningDialog& firmwareWarning() { return *firmwareWarning_; }
+    AdvancedPowerDialog& advancedPower() { return *advancedPower_; }
 
     // A click on a corner button by name ("read", "write", "open", "save", "upf",
     // "default", "exit"), as a user's hand: a disabled or hidden button ignores it.
@@ -110,18 +109,19 @@ public:
     // Told of every click that reaches a handler (button key, Shift held).
     std::function<void(const QString&, bool)> onHandlerClick;
 
-    // Handlers.
-    void imgReadClick(bool shift);
-    void img5Click(bool shift);
-    void imgOpenClick(bool shift);
-    void imgSaveClick(bool shift);
-    void imgUPFClick(bool shift);
-    void vgcrnrbtnCornerButton9Click(bool shift);
-    void imgExitClick(bool shift);
-    void img1MouseDown();
-    void img7Click();
-    void Image1Click();
-    void img8Click();
+    // The handlers of the corner buttons (Shift held or not), of the banner and the bottom
+    // bar (a press drags the window) and of the link pictures.
+    void read(bool shift);
+    void write(bool shift);
+    void open();
+    void save(bool shift);
+    void updateFirmware(bool shift);
+    void restoreDefaults();
+    void exit(bool shift);
+    void dragWindow();
+    void openWebSite();
+    void openSupport();
+    void openFollowUs();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -130,16 +130,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    // Places the window and starts the core: indicator, pane, labels, version line.
+    void startUp();
     void buildWindow();
     void showModel();
     void openLink(const char* key);
     void setUpKeyboard();
 
-    Form1Ports ports_;
+    MainWindowPorts ports_;
     std::unique_ptr<QtPollTimer> ownTimer_;
     PollTimer* timer_ = nullptr;
-    std::unique_ptr<QtMessagePane> pane_;
+    std::unique_ptr<QtMessagePane> messagePane_;
     std::unique_ptr<FileDialogPort> ownFiles_;
     std::unique_ptr<ChosenFiles> chosen_;
     FileDialogPort* files_ = nullptr;
@@ -150,29 +151,30 @@ private:
     std::unique_ptr<ProgressPort> progress_;
     std::unique_ptr<Programmer> programmer_;
     // Declared after the programmer: they draw its models and go first.
-    std::unique_ptr<TForm2> form2_;
-    std::unique_ptr<TForm3> form3_;
+    std::unique_ptr<FirmwareWarningDialog> firmwareWarning_;
+    std::unique_ptr<AdvancedPowerDialog> advancedPower_;
     std::unique_ptr<PanelView> panelView_;
     std::unique_ptr<InputGate> gate_;
     bool destroyed_ = false;
     bool clickShift_ = false; // Shift held at the corner button's last mouse release
 
-    QStackedWidget* cxpgcntrl2_ = nullptr;
-    QStackedWidget* cxpgcntrl1_ = nullptr;
-    QWidget* vgscn1_ = nullptr;
-    QPlainTextEdit* vghdmHudMemo1_ = nullptr;
-    QPlainTextEdit* cxm1_ = nullptr;
-    Picture* img1_ = nullptr;
-    Picture* img2_ = nullptr;
-    Picture* imgConn_ = nullptr;
-    Picture* imgNoConn_ = nullptr;
-    Picture* img8_ = nullptr;
+    // The widgets; their object names are in ObjectNames.h.
+    QStackedWidget* frameStack_ = nullptr;
+    QStackedWidget* pageStack_ = nullptr;  // the parameter pages, one per family
+    QWidget* bannerScene_ = nullptr;       // the corner buttons and the pane over the banner
+    QPlainTextEdit* pane_ = nullptr;       // the message pane the user sees
+    QPlainTextEdit* hiddenPane_ = nullptr; // the form's never-shown second pane
+    Picture* banner_ = nullptr;
+    Picture* bottomBar_ = nullptr;
+    Picture* connectedIcon_ = nullptr;
+    Picture* notConnectedIcon_ = nullptr;
+    Picture* followUsLink_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressStep_ = nullptr;
-    QLabel* lblPanelSource_ = nullptr;       // whose values the panel shows
+    QLabel* panelSource_ = nullptr;          // whose values the panel shows
     std::map<QString, QPushButton*> corner_; // "read" ... "exit"
     std::map<std::string, QLabel*> identity_;
-    std::map<QObject*, void (TForm1::*)()> links_; // link pictures and their handlers
+    std::map<QObject*, void (MainWindow::*)()> links_; // link pictures and their handlers
 };
 
 } // namespace servo::app
