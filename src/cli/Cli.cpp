@@ -8,7 +8,6 @@
 #include "cli/SimDriver.h"
 #include "cli/TracingSource.h"
 #include "core/Programmer.h"
-#include "core/ServoIdentity.h"
 #include "params/ParamImage.h"
 #include "params/PlainParams.h"
 
@@ -229,36 +228,23 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
     return std::nullopt;
 }
 
-// ---- Pane lines ---------------------------------------------------------------------------
+// ---- Outcomes -----------------------------------------------------------------------------
 
-struct LineRule {
-    const char* start;
-    int exit;
-};
-// Lines the core logs when an operation fails, and what they mean for the exit code. The
-// first rule whose text starts the line decides.
-constexpr LineRule kErrorLines[] = {
-    {"Error 01:", kNoDevice},
-    {"Error 02:", kNoDevice},
-    {"Error 05:", kNoDevice},
-    {"Error :Please check connect of module!", kNoDevice},
-    {"Incorrect config file", kBadInput},
-    {"Error 701:", kBadInput},
-    {"Error 702:", kBadInput},
-    {"Error Update-03", kBadInput},
-    {"Error 1030:", kBadInput},
-    {"Error 1031:", kBadInput},
-    {"Error Update: no valid", kBadInput},
-    {"Error", kRefused},
-    {"Boot Version:ERROR!", kRefused},
-    {"Boot Version is too old", kRefused},
-    {"-->0x", kRefused},
-};
-
-int errorExit(const std::string& line) {
-    for (const auto& rule : kErrorLines)
-        if (line.rfind(rule.start, 0) == 0) return rule.exit;
-    return kDone;
+// The exit code of what an operation of the core came to. A cancel is the user's or the
+// command line's No (the model warning), so it counts as refused.
+int exitOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Done:
+        return kDone;
+    case Outcome::NoDevice:
+        return kNoDevice;
+    case Outcome::BadInput:
+        return kBadInput;
+    case Outcome::Refused:
+    case Outcome::Cancelled:
+        break;
+    }
+    return kRefused;
 }
 
 // Why a file cannot be read (a pipe or device is refused, not waited on), or empty when it
@@ -284,7 +270,7 @@ std::string familyText(ServoFamily f) {
 
 // ---- One run ------------------------------------------------------------------------------
 
-struct Outcome {
+struct Result {
     int exit = kDone;
     std::vector<std::string> errors;  // every error text
     std::vector<std::string> toPrint; // those not yet on standard error
@@ -292,7 +278,7 @@ struct Outcome {
 };
 
 // A failure the command line itself finds; its text names the program on standard error.
-Outcome failure(int exit, const std::string& text) {
+Result failure(int exit, const std::string& text) {
     return {exit, {text}, {"servoprog-cli: " + text}};
 }
 
@@ -318,15 +304,15 @@ private:
     int flash();
     int each();
 
-    Outcome writeAndVerify(const std::string& file);
+    Result writeAndVerify(const std::string& file);
     // The servo name stored in a 95-byte file (bytes 64 to 71) when it is not the attached
     // servo's; empty when it is, or the file carries no name (zero bytes).
     std::optional<std::string> otherServosFile(const std::string& file);
-    Outcome flashAndFind(const std::string& file, std::string& firmware);
+    Result flashAndFind(const std::string& file, std::string& firmware);
 
-    // Runs a handler of the core and judges it by the lines it logged: done when `success`
-    // was logged (or, with no success line, when nothing failed).
-    Outcome operate(const std::function<void()>& handler, const char* success, const char* what);
+    // Runs a handler of the core and takes what it returns. When it did not finish, the lines
+    // it logged and the notices it showed are the texts of the failure.
+    Result perform(const std::function<Outcome()>& handler, const char* what);
     void tick(Waiting what, bool pauseFirst);
     bool stopRequested() const;
     // 0, or the signal that stops a firmware update after the frame under way.
@@ -340,13 +326,13 @@ private:
 
     LinkState& link() { return programmer_->link(); }
     PanelModel& panel() { return programmer_->panel(); }
-    ServoIdentity identity() { return IdentityShown(link(), programmer_->shell()); }
+    ServoIdentity identity() { return link().identity(); }
     std::string who() {
         const ServoIdentity id = identity();
         return id.name + " (" + familyText(id.family) + ")";
     }
 
-    int fail(const Outcome& outcome);
+    int fail(const Result& outcome);
     int fail(int exit, const std::string& text) { return fail(failure(exit, text)); }
     void say(const std::string& line) { host_.out << line << '\n' << std::flush; }
     void emit(Json json);
@@ -368,7 +354,7 @@ private:
     bool updateStopped_ = false; // the last update was stopped by a signal
 };
 
-int Session::fail(const Outcome& outcome) {
+int Session::fail(const Result& outcome) {
     for (const auto& text : outcome.toPrint)
         err_.line(text);
     if (o_.json) {
@@ -386,31 +372,28 @@ void Session::emit(Json json) {
     say(json.text());
 }
 
-Outcome Session::operate(const std::function<void()>& handler, const char* success,
-                         const char* what) {
+Result Session::perform(const std::function<Outcome()>& handler, const char* what) {
     const std::size_t lines = pane_.mark();
     const std::size_t notices = notice_.shown().size();
-    handler();
-    Outcome out;
-    bool succeeded = false;
-    const auto& logged = pane_.logged();
-    for (std::size_t i = lines; i < logged.size(); ++i) {
-        if (success && logged[i] == success) succeeded = true;
-        if (const int exit = errorExit(logged[i])) {
-            if (out.ok()) out.exit = exit;
-            out.errors.push_back(logged[i]);
-            // With -v the line is on standard error already.
-            if (!pane_.verbose()) out.toPrint.push_back(logged[i]);
-        }
+    const Outcome outcome = handler();
+    if (outcome == Outcome::Done) return {};
+    Result out;
+    out.exit = exitOf(outcome);
+    for (const auto& line : pane_.said(lines)) {
+        out.errors.push_back(line);
+        // With -v the line is on standard error already.
+        if (!pane_.verbose()) out.toPrint.push_back(line);
     }
     for (std::size_t i = notices; i < notice_.shown().size(); ++i) {
         // A backup that could not be saved stops nothing; its notice is on standard error.
         if (notice_.shown()[i].rfind(ServoBackups::kFailedStart, 0) == 0) continue;
-        if (out.ok()) out.exit = kBadInput;
         out.errors.push_back(notice_.shown()[i]); // printed when it was shown
     }
-    if (success && succeeded) return {};
-    if (out.ok() && success) return failure(kRefused, std::string(what) + " did not finish");
+    if (out.errors.empty()) {
+        const std::string text = std::string(what) + ": " + describe(outcome);
+        out.errors.push_back(text);
+        out.toPrint.push_back("servoprog-cli: " + text);
+    }
     return out;
 }
 
@@ -493,7 +476,7 @@ int Session::run() {
     int code = kDone;
     if (!link().AdapterReady && o_.command != "each") {
         // Whatever the attachment said (a refused open, for one) explains the failure.
-        Outcome out;
+        Result out;
         out.exit = kNoDevice;
         for (std::size_t i = startMark; i < pane_.logged().size(); ++i) {
             out.errors.push_back(pane_.logged()[i]);
@@ -579,7 +562,7 @@ int Session::info() {
         Json j;
         j.boolean("ok", true)
             .num("family", id.family)
-            .str("page", id.page)
+            .str("page", id.page())
             .str("name", id.name)
             .str("manufactured", id.manufactured)
             .str("firmware", id.firmware)
@@ -597,11 +580,10 @@ int Session::info() {
 
 int Session::read() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
     dialogs_.savePath = *o_.out;
-    out = operate([this] { programmer_->imgSaveClick(false); }, nullptr, "Save");
+    out = perform([this] { return programmer_->imgSaveClick(false); }, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
     const auto bytes = static_cast<long long>(std::filesystem::file_size(*o_.out, ec));
@@ -625,13 +607,13 @@ int Session::write() {
     if (auto why = unreadable(file)) return fail(kBadInput, "cannot open " + file + ": " + *why);
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
     dialogs_.openPath = file;
-    Outcome out = operate([this] { programmer_->imgOpenClick(); }, nullptr, "Open");
+    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
     if (!out.ok()) return fail(out);
     if (auto other = otherServosFile(file); other && !o_.force)
         return fail(kBadInput, file + " was saved from servo \"" + *other +
                                    "\", not from the attached " + who() +
                                    "; nothing was written (--force writes it all the same)");
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -651,8 +633,8 @@ int Session::restoreDefaults() {
     // The panel offers Default only to servos that have it.
     if (!panel().enabled(ctl::DefaultButton).value_or(false))
         return fail(kRefused, "Default is not offered for " + who());
-    const Outcome out = operate([this] { programmer_->vgcrnrbtnCornerButton9Click(); },
-                                "Success to default!", "Default");
+    const Result out =
+        perform([this] { return programmer_->vgcrnrbtnCornerButton9Click(); }, "Default");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -666,8 +648,7 @@ int Session::restoreDefaults() {
 
 int Session::show() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    const Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    const Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
     const auto params = PlainParamsOf(link().Family);
     if (o_.json) {
@@ -692,8 +673,7 @@ int Session::show() {
 
 int Session::set() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
 
     // Every change goes through the panel as a user's change would; the first one the panel
@@ -724,7 +704,7 @@ int Session::set() {
         }
         changed.push_back(p);
     }
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         std::vector<std::string> items;
@@ -747,7 +727,7 @@ int Session::set() {
     return kDone;
 }
 
-Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
+Result Session::flashAndFind(const std::string& file, std::string& firmware) {
     const bool identified = servoReady();
     // The panel offers UPF only to servos that take an update.
     if (identified && !panel().enabled(ctl::UpfButton).value_or(false))
@@ -758,8 +738,7 @@ Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
     // only between frames, and the bootloader is left properly.
     if (host_.holdSignals) host_.holdSignals(true);
     programmer_->setUpdateStop([this] { return stopSignal() != 0; });
-    Outcome out =
-        operate([this] { programmer_->imgUPFClick(false); }, "Success Update!", "The update");
+    Result out = perform([this] { return programmer_->imgUPFClick(false); }, "The update");
     programmer_->setUpdateStop({});
     if (host_.holdSignals) host_.holdSignals(false);
     updateStopped_ = !out.ok() && stopSignal() != 0;
@@ -769,9 +748,6 @@ Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
             out.toPrint.insert(out.toPrint.begin(), dialogs_.warnings.back());
             out.toPrint.push_back("servoprog-cli: answered No to the warning; --yes answers Yes");
         }
-        // Nothing answered at all: there is no servo behind the adapter.
-        if (!identified && !out.errors.empty() && out.errors.front() == "Boot Version:ERROR!")
-            out.exit = kNoDevice;
         return out;
     }
     // The poll finds the servo again and reads its identity with the new firmware.
@@ -786,7 +762,7 @@ int Session::flash() {
     // A servo the poll cannot name is updated too, after the model warning.
     waitForServo(o_.waitTicks);
     std::string firmware;
-    const Outcome out = flashAndFind(file, firmware);
+    const Result out = flashAndFind(file, firmware);
     if (updateStopped_) return updateStopped(stopSignal(), file);
     if (!out.ok()) return fail(out);
     if (o_.json) {
@@ -830,15 +806,15 @@ int Session::updateStopped(int signal, const std::string& file) {
     return exit;
 }
 
-Outcome Session::writeAndVerify(const std::string& file) {
+Result Session::writeAndVerify(const std::string& file) {
     dialogs_.openPath = file;
-    Outcome out = operate([this] { programmer_->imgOpenClick(); }, nullptr, "Open");
+    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
     if (!out.ok()) return out;
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return out;
     const auto written = panelValues();
     // Read shows the servo's block afresh: it must show what was written.
-    out = operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return out;
     const auto back = panelValues();
     std::string differ;
@@ -863,7 +839,7 @@ int Session::each() {
         const std::string name = identity().name;
         const ServoFamily fam = link().Family;
         std::string firmware;
-        const Outcome out = flashing ? flashAndFind(file, firmware) : writeAndVerify(file);
+        const Result out = flashing ? flashAndFind(file, firmware) : writeAndVerify(file);
         if (flashing && updateStopped_) return updateStopped(stopSignal(), file);
         for (const auto& text : out.toPrint)
             err_.line(text);

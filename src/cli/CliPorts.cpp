@@ -41,8 +41,16 @@ void ErrStream::endBar() {
 
 void CliPane::appendLine(const std::string& line) {
     logged_.push_back(line);
+    progress_.push_back(false);
     visible_.push_back(line);
     if (verbose_) err_.line(line);
+}
+
+std::vector<std::string> CliPane::said(std::size_t mark) const {
+    std::vector<std::string> lines;
+    for (std::size_t i = mark; i < logged_.size(); ++i)
+        if (!progress_[i]) lines.push_back(logged_[i]);
+    return lines;
 }
 
 std::string CliPane::visibleText() const {

@@ -45,16 +45,25 @@ public:
     std::string visibleText() const override;
     void appendVisibleLine(const std::string& line) override { visible_.push_back(line); }
     void repaintNow() override {}
+    // A progress figure replacing the one before: logged, but no account of what happened.
+    void clearVisibleThenAppend(const std::string& line) override {
+        clearVisible();
+        appendLine(line);
+        progress_.back() = true;
+    }
 
     // Every line logged since the start; a clear of the pane does not forget them.
     const std::vector<std::string>& logged() const { return logged_; }
     std::size_t mark() const { return logged_.size(); }
+    // The lines logged since `mark`, without the progress figures.
+    std::vector<std::string> said(std::size_t mark) const;
     bool verbose() const { return verbose_; }
 
 private:
     ErrStream& err_;
     bool verbose_;
     std::vector<std::string> logged_;
+    std::vector<bool> progress_; // for each logged line: a progress figure
     std::vector<std::string> visible_;
 };
 
