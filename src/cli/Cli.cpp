@@ -11,6 +11,7 @@
 #include "params/ParamImage.h"
 #include "params/PlainParams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -129,9 +130,12 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& argv, 
             inlineValue = a.substr(eq + 1);
             a.resize(eq);
         }
+        // The next argument, unless it is an option: "read --out --json" names no file
+        // "--json". A file name that starts with "-" is given as --out=-NAME.
         auto value = [&]() -> std::optional<std::string> {
             if (inlineValue) return inlineValue;
-            if (i + 1 < argv.size()) return argv[++i];
+            if (i + 1 < argv.size() && (argv[i + 1].size() < 2 || argv[i + 1][0] != '-'))
+                return argv[++i];
             return std::nullopt;
         };
         auto flag = [&](bool& target) -> std::optional<std::string> {
@@ -334,10 +338,12 @@ private:
 
     int fail(const Result& outcome);
     int fail(int exit, const std::string& text) { return fail(failure(exit, text)); }
-    void say(const std::string& line) { host_.out << line << '\n' << std::flush; }
+    // A line of text output; see Printable.
+    void say(const std::string& line) { sayRaw(Printable(line)); }
+    void sayRaw(const std::string& line) { host_.out << line << '\n' << std::flush; }
     void emit(Json json);
     void note(const std::string& text) { err_.line("servoprog-cli: " + text); }
-    std::string parameterJson(const PlainParam& p);
+    Json parameterJson(const PlainParam& p);
 
     const Options& o_;
     CliHost& host_;
@@ -361,15 +367,15 @@ int Session::fail(const Result& outcome) {
         Json j;
         j.boolean("ok", false)
             .num("exit", outcome.exit)
-            .raw("errors", Json::strings(outcome.errors));
+            .add("errors", Json::strings(outcome.errors));
         emit(std::move(j));
     }
     return outcome.exit;
 }
 
 void Session::emit(Json json) {
-    if (o_.verbose) json.raw("log", Json::strings(pane_.logged()));
-    say(json.text());
+    if (o_.verbose) json.add("log", Json::strings(pane_.logged()));
+    sayRaw(json.text());
 }
 
 Result Session::perform(const std::function<Outcome()>& handler, const char* what) {
@@ -438,7 +444,7 @@ std::map<std::string, double> Session::panelValues() const {
     return values;
 }
 
-std::string Session::parameterJson(const PlainParam& p) {
+Json Session::parameterJson(const PlainParam& p) {
     Json j;
     j.str("name", p.name);
     switch (p.kind) {
@@ -451,9 +457,10 @@ std::string Session::parameterJson(const PlainParam& p) {
         j.str("value", PlainText(panel(), p));
         break;
     default:
-        j.raw("value", PlainNumberText(panel(), p));
+        j.number("value", PlainNumberText(panel(), p));
     }
-    return j.str("unit", p.unit).str("text", PlainText(panel(), p)).text();
+    j.str("unit", p.unit).str("text", PlainText(panel(), p));
+    return j;
 }
 
 // ---- Commands -----------------------------------------------------------------------------
@@ -514,11 +521,11 @@ int Session::list() {
     const auto adapters = source_.list();
     if (adapters.empty()) return fail(kNoDevice, "no adapter found");
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& a : adapters)
-            items.push_back(Json().str("path", a.path).str("product", a.product).text());
+            items.push_back(Json().str("path", a.path).str("product", a.product));
         Json j;
-        j.boolean("ok", true).raw("adapters", Json::array(items));
+        j.boolean("ok", true).add("adapters", Json::array(items));
         emit(std::move(j));
     } else {
         for (const auto& a : adapters)
@@ -531,7 +538,7 @@ int Session::backups() {
     const std::string& folder = host_.backups.folder;
     const auto list = ListBackups(folder);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& e : list)
             items.push_back(Json()
                                 .str("file", e.file)
@@ -539,10 +546,9 @@ int Session::backups() {
                                 .str("name", e.name)
                                 .num("family", e.family)
                                 .str("time", backupTime(e.time))
-                                .num("bytes", static_cast<long long>(e.bytes))
-                                .text());
+                                .num("bytes", static_cast<long long>(e.bytes)));
         Json j;
-        j.boolean("ok", true).str("folder", folder).raw("backups", Json::array(items));
+        j.boolean("ok", true).str("folder", folder).add("backups", Json::array(items));
         emit(std::move(j));
     } else if (list.empty()) {
         note("no backups in " + (folder.empty() ? std::string("(no data folder)") : folder));
@@ -652,14 +658,14 @@ int Session::show() {
     if (!out.ok()) return fail(out);
     const auto params = PlainParamsOf(link().Family);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& p : params)
             items.push_back(parameterJson(p));
         Json j;
         j.boolean("ok", true)
             .num("family", link().Family)
             .str("name", identity().name)
-            .raw("parameters", Json::array(items));
+            .add("parameters", Json::array(items));
         emit(std::move(j));
     } else {
         for (const auto& p : params) {
@@ -702,20 +708,21 @@ int Session::set() {
             note(r.why);
             notes.push_back(r.why);
         }
-        changed.push_back(p);
+        // A parameter set twice takes the last value and is reported once.
+        if (std::find(changed.begin(), changed.end(), p) == changed.end()) changed.push_back(p);
     }
     out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const PlainParam* p : changed)
             items.push_back(parameterJson(*p));
         Json j;
         j.boolean("ok", true)
             .num("family", link().Family)
             .str("name", identity().name)
-            .raw("parameters", Json::array(items))
-            .raw("notes", Json::strings(notes));
+            .add("parameters", Json::array(items))
+            .add("notes", Json::strings(notes));
         emit(std::move(j));
     } else {
         for (const PlainParam* p : changed) {
@@ -800,7 +807,7 @@ int Session::updateStopped(int signal, const std::string& file) {
     err_.line("servoprog-cli: " + text);
     if (o_.json) {
         Json j;
-        j.boolean("ok", false).num("exit", exit).raw("errors", Json::strings({text}));
+        j.boolean("ok", false).num("exit", exit).add("errors", Json::strings({text}));
         emit(std::move(j));
     }
     return exit;
@@ -851,8 +858,8 @@ int Session::each() {
             Json j;
             j.num("servo", count).num("family", fam).str("name", name).boolean("ok", out.ok());
             if (flashing && out.ok()) j.str("firmware", firmware);
-            if (!out.ok()) j.num("exit", out.exit).raw("errors", Json::strings(out.errors));
-            say(j.text());
+            if (!out.ok()) j.num("exit", out.exit).add("errors", Json::strings(out.errors));
+            sayRaw(j.text());
         } else {
             std::string line =
                 "servo " + std::to_string(count) + ": " + name + " (" + familyText(fam) + ") ";
@@ -895,17 +902,36 @@ int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, Rep
     return report.ready() ? kDone : kNoDevice;
 }
 
+// The exit code once the output is out: standard output that could not be written (a full
+// disk, a closed pipe) fails the run, since its reader has not got the result.
+int finished(CliHost& host, int code) {
+    host.out.flush();
+    if (host.out) return code;
+    host.err << "servoprog-cli: cannot write to standard output\n" << std::flush;
+    return code == kDone ? kBadInput : code;
+}
+
 } // namespace
 
 int runCli(const std::vector<std::string>& args, CliHost& host) {
     Options o;
     if (auto error = parseArguments(args, o)) {
-        host.err << "servoprog-cli: " << *error << "\n\n" << kUsage << std::flush;
-        return kBadInput;
+        host.err << "servoprog-cli: " << Printable(*error) << "\n\n" << kUsage << std::flush;
+        // With --json among the arguments, the error is an object on standard output too.
+        const auto end = std::find(args.begin(), args.end(), "--");
+        if (std::find(args.begin(), end, "--json") != end)
+            host.out << Json()
+                            .boolean("ok", false)
+                            .num("exit", kBadInput)
+                            .add("errors", Json::strings({*error}))
+                            .text()
+                     << '\n'
+                     << std::flush;
+        return finished(host, kBadInput);
     }
     if (o.help) {
         host.out << kUsage << std::flush;
-        return kDone;
+        return finished(host, kDone);
     }
     // The parameter image belongs to one run of the program.
     sharedParamImage().fill(0);
@@ -958,7 +984,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
             if (code == kDone) code = kBadInput;
         }
     }
-    return code;
+    return finished(host, code);
 }
 
 } // namespace servo::cli

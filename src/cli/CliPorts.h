@@ -15,6 +15,11 @@
 
 namespace servo::cli {
 
+// Text for the terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 are
+// written as "\xNN", so that a servo's name or a file's name cannot send escape sequences to
+// it. Tabs stay.
+std::string Printable(const std::string& text);
+
 // Standard error, shared by log lines, notices and the progress bar so that a line printed
 // while the bar is shown does not break into it.
 class ErrStream {
@@ -46,11 +51,8 @@ public:
     void appendVisibleLine(const std::string& line) override { visible_.push_back(line); }
     void repaintNow() override {}
     // A progress figure replacing the one before: logged, but no account of what happened.
-    void clearVisibleThenAppend(const std::string& line) override {
-        clearVisible();
-        appendLine(line);
-        progress_.back() = true;
-    }
+    // With -v, a figure is printed once, however often it is shown again.
+    void clearVisibleThenAppend(const std::string& line) override;
 
     // Every line logged since the start; a clear of the pane does not forget them.
     const std::vector<std::string>& logged() const { return logged_; }
@@ -64,6 +66,7 @@ private:
     bool verbose_;
     std::vector<std::string> logged_;
     std::vector<bool> progress_; // for each logged line: a progress figure
+    std::string lastFigure_;     // the progress figure printed last, with -v
     std::vector<std::string> visible_;
 };
 
