@@ -2,15 +2,20 @@
 
 #include "cli/Cli.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace servo::cli {
 
-const char* const kUsage =
-    "usage: servoprog-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
-    "\n"
+namespace {
+
+constexpr double kDefaultWaitSeconds = 3;
+
+// The commands, for the help text; their arguments are checked in parseArguments.
+constexpr const char* kCommandHelp =
     "commands:\n"
     "  list                    the adapters plugged in: path and product string\n"
     "  backups                 the automatic backups of servos' parameters, newest first\n"
@@ -25,26 +30,9 @@ const char* const kUsage =
     "  flash FILE.sfw          update the servo's firmware\n"
     "  each write FILE.svo     servo after servo until Ctrl-C: write, read back, verify\n"
     "  each flash FILE.sfw     servo after servo until Ctrl-C: update, find it again\n"
-    "  doctor                  can the adapter be reached, and if not, why; exit 0 when ready\n"
-    "\n"
-    "options:\n"
-    "  --json                  machine-readable output on standard output\n"
-    "  -v, --verbose           the program's log lines on standard error as they come\n"
-    "  --yes                   answer Yes to the firmware-model warning\n"
-    "  --force                 write: also a file saved from a servo of another name\n"
-    "  --clamp                 set: a value out of range takes the nearest bound\n"
-    "  --wait SECONDS          how long to wait for a servo (default 3)\n"
-    "  --trace FILE            write the reports exchanged with the adapter into FILE\n"
-    "  --sim                   the simulated adapter with a family-850 servo in it\n"
-    "  -h, --help              this text\n"
-    "\n"
-    "with --sim:\n"
-    "  --sim-servos LIST       servo families plugged in turn (850,855,438,760), or none\n"
-    "  --sim-no-adapter        no adapter is plugged in\n"
-    "  --sim-unknown           the servos answer the poll with no family; only their\n"
-    "                          bootloader answers\n"
-    "  --sim-instant           pauses are counted, not waited (for tests)\n"
-    "\n"
+    "  doctor                  can the adapter be reached, and if not, why; exit 0 when ready\n";
+
+constexpr const char* kMoreHelp =
     "parameters (show, set): travel, neutral, pwm-power, damping, sensitivity, soft-start,\n"
     "inversion, sr, lost-signal, overload, level1-pwm, level1-time, level2-pwm,\n"
     "level2-time, level3-pwm, level3-time; family 855: pwm-power, proptl, inversion\n"
@@ -55,9 +43,62 @@ const char* const kUsage =
     "exit codes: 0 done, 1 the device or the servo refused, 2 bad arguments or file,\n"
     "3 no adapter or servo, 130/143 a firmware update stopped by Ctrl-C twice / SIGTERM\n";
 
-namespace {
+// The help text: our usage line and commands, then the options as CLI11 lists them.
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() { column_width(26); }
+    std::string make_usage(const CLI::App*, std::string) const override {
+        return "usage: servoprog-cli [OPTIONS] COMMAND [ARGUMENTS]\n\n" + std::string(kCommandHelp);
+    }
+    std::string make_description(const CLI::App*) const override { return {}; }
+    std::string make_footer(const CLI::App*) const override {
+        return "\n" + std::string(kMoreHelp);
+    }
+};
 
-constexpr double kDefaultWaitSeconds = 3;
+// What the options hold before they are checked.
+struct RawArguments {
+    std::vector<std::string> positional;
+    std::string out, trace, simServos;
+    double waitSeconds = kDefaultWaitSeconds;
+    bool noAdapter = false;
+};
+
+// The one definition of the options: for parsing and for the help.
+void defineOptions(CLI::App& app, Options& o, RawArguments& raw) {
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_help_flag("-h,--help", "this text")->group("options");
+    app.get_formatter()->label("OPTIONS", "OPTIONS");
+    auto flag = [&app](const char* name, bool& target, const char* help,
+                       const char* group = "options") {
+        return app.add_flag(name, target, help)->disable_flag_override()->group(group);
+    };
+    flag("--json", o.json, "machine-readable output on standard output");
+    flag("-v,--verbose", o.verbose, "the program's log lines on standard error as they come");
+    flag("--yes", o.yes, "answer Yes to the firmware-model warning");
+    flag("--force", o.force, "write: also a file saved from a servo of another name");
+    flag("--clamp", o.clamp, "set: a value out of range takes the nearest bound");
+    app.add_option("--wait", raw.waitSeconds, "how long to wait for a servo (default 3)")
+        ->option_text("SECONDS")
+        ->group("options");
+    app.add_option("--out", raw.out, "read: the file to save to")
+        ->option_text("FILE.svo")
+        ->group("options");
+    app.add_option("--trace", raw.trace, "write the reports exchanged with the adapter into FILE")
+        ->option_text("FILE")
+        ->group("options");
+    flag("--sim", o.sim, "the simulated adapter with a family-850 servo in it");
+    const char* sim = "with --sim";
+    app.add_option("--sim-servos", raw.simServos,
+                   "servo families plugged in turn (850,855,438,760), or none")
+        ->option_text("LIST")
+        ->group(sim);
+    flag("--sim-no-adapter", raw.noAdapter, "no adapter is plugged in", sim);
+    flag("--sim-unknown", o.simOptions.unknown,
+         "the servos answer the poll with no family; only their bootloader answers", sim);
+    flag("--sim-instant", o.simInstant, "pauses are counted, not waited (for tests)", sim);
+    app.add_option("command", raw.positional)->group("");
+}
 
 std::optional<std::vector<ServoFamily>> parseFamilies(const std::string& text) {
     std::vector<ServoFamily> out;
@@ -78,88 +119,51 @@ std::optional<std::vector<ServoFamily>> parseFamilies(const std::string& text) {
 
 } // namespace
 
+std::string Usage() {
+    Options o;
+    RawArguments raw;
+    CLI::App app{"", "servoprog-cli"};
+    defineOptions(app, o, raw);
+    return app.help();
+}
+
 std::optional<std::string> parseArguments(const std::vector<std::string>& argv, Options& o) {
-    std::vector<std::string> positional;
-    double waitSeconds = kDefaultWaitSeconds;
-    bool onlyPositional = false;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-        std::string a = argv[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = a.substr(eq + 1);
-            a.resize(eq);
-        }
-        // The next argument, unless it is an option: "read --out --json" names no file
-        // "--json". A file name that starts with "-" is given as --out=-NAME.
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < argv.size() && (argv[i + 1].size() < 2 || argv[i + 1][0] != '-'))
-                return argv[++i];
-            return std::nullopt;
-        };
-        auto flag = [&](bool& target) -> std::optional<std::string> {
-            if (inlineValue) return a + " takes no value";
-            target = true;
-            return std::nullopt;
-        };
-        std::optional<std::string> error;
-        if (a == "--json") {
-            error = flag(o.json);
-        } else if (a == "-v" || a == "--verbose") {
-            error = flag(o.verbose);
-        } else if (a == "--yes") {
-            error = flag(o.yes);
-        } else if (a == "--force") {
-            error = flag(o.force);
-        } else if (a == "--clamp") {
-            error = flag(o.clamp);
-        } else if (a == "-h" || a == "--help") {
-            error = flag(o.help);
-        } else if (a == "--sim") {
-            error = flag(o.sim);
-        } else if (a == "--sim-instant") {
-            error = flag(o.simInstant);
-            o.simOptionGiven = true;
-        } else if (a == "--sim-unknown") {
-            error = flag(o.simOptions.unknown);
-            o.simOptionGiven = true;
-        } else if (a == "--sim-no-adapter") {
-            bool none = false;
-            error = flag(none);
-            o.simOptions.adapter = false;
-            o.simOptionGiven = true;
-        } else if (a == "--out") {
-            o.out = value();
-            if (!o.out || o.out->empty()) error = "--out needs a file name";
-        } else if (a == "--trace") {
-            o.trace = value();
-            if (!o.trace || o.trace->empty()) error = "--trace needs a file name";
-        } else if (a == "--wait") {
-            const auto v = value();
-            char* end = nullptr;
-            waitSeconds = v ? std::strtod(v->c_str(), &end) : -1;
-            if (!v || v->empty() || *end != '\0' || !std::isfinite(waitSeconds) ||
-                waitSeconds < 0 || waitSeconds > 86400)
-                error = "--wait needs a number of seconds";
-        } else if (a == "--sim-servos") {
-            const auto v = value();
-            o.simOptionGiven = true;
-            if (v) o.simOptions.servos = parseFamilies(*v);
-            if (!v || !o.simOptions.servos)
-                error = "--sim-servos needs families such as 850,855,438, or none";
-        } else {
-            error = "unknown option " + a;
-        }
-        if (error) return error;
+    RawArguments raw;
+    CLI::App app{"", "servoprog-cli"};
+    defineOptions(app, o, raw);
+    std::vector<std::string> reversed(argv.rbegin(), argv.rend()); // CLI11 takes them reversed
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        o.help = true;
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        return std::string(e.what());
     }
+    auto given = [&app](const char* name) { return app.get_option(name)->count() > 0; };
+    const std::vector<std::string>& positional = raw.positional;
+    const double waitSeconds = raw.waitSeconds;
+    // An option after --out or --trace is no file name: "read --out --json" does not write a
+    // file named "--json". A file whose name starts with "-" is given as ./-NAME.
+    auto fileName = [](const std::string& v) { return !v.empty() && v[0] != '-'; };
+    if (given("--out")) {
+        if (!fileName(raw.out)) return std::string("--out needs a file name");
+        o.out = raw.out;
+    }
+    if (given("--trace")) {
+        if (!fileName(raw.trace)) return std::string("--trace needs a file name");
+        o.trace = raw.trace;
+    }
+    if (!std::isfinite(waitSeconds) || waitSeconds < 0 || waitSeconds > 86400)
+        return std::string("--wait needs a number of seconds");
+    if (given("--sim-servos")) {
+        o.simOptions.servos = parseFamilies(raw.simServos);
+        if (!o.simOptions.servos)
+            return std::string("--sim-servos needs families such as 850,855,438, or none");
+    }
+    o.simOptions.adapter = !raw.noAdapter;
+    o.simOptionGiven =
+        given("--sim-servos") || raw.noAdapter || o.simOptions.unknown || o.simInstant;
     o.waitTicks = static_cast<int>(std::ceil(waitSeconds * 1000 / kPollPeriodMs));
     if (o.help) return std::nullopt;
     if (o.simOptionGiven && !o.sim) return std::string("the --sim-... options need --sim");

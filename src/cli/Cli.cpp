@@ -663,7 +663,7 @@ int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, Rep
 int runCli(const std::vector<std::string>& args, CliHost& host) {
     Options o;
     if (auto error = parseArguments(args, o)) {
-        host.err << "servoprog-cli: " << Printable(*error) << "\n\n" << kUsage << std::flush;
+        host.err << "servoprog-cli: " << Printable(*error) << "\n\n" << Usage() << std::flush;
         // With --json among the arguments, the error is an object on standard output too.
         const auto end = std::find(args.begin(), args.end(), "--");
         if (std::find(args.begin(), end, "--json") != end)
@@ -677,7 +677,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         return finished(host, kBadInput);
     }
     if (o.help) {
-        host.out << kUsage << std::flush;
+        host.out << Usage() << std::flush;
         return finished(host, kDone);
     }
     // The parameter image belongs to one run of the program.

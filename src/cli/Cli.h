@@ -43,7 +43,8 @@ struct CliHost {
     std::function<void(bool)> holdSignals = {};
 };
 
-extern const char* const kUsage;
+// The help text, generated from the definitions of the options.
+std::string Usage();
 
 // Runs one command line (without the program name); the exit code.
 int runCli(const std::vector<std::string>& args, CliHost& host);

@@ -278,7 +278,7 @@ TEST_F(CliTest, BadArgumentsShowUsageAndTouchNothing) {
     EXPECT_TRUE(has(err.str(), "servoprog-cli: the --sim-... options need --sim\n"));
     out.str("");
     EXPECT_EQ(servo::cli::runCli({"--help"}, host), kDone);
-    EXPECT_EQ(out.str(), servo::cli::kUsage);
+    EXPECT_EQ(out.str(), servo::cli::Usage());
 }
 
 TEST_F(CliTest, FlashOfAnSfwpackFileLeavesTheFlashEqualToTheBinary) {
