@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace servo::cli {
 
@@ -652,8 +653,14 @@ int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, Rep
     if (sim) sim->stop();
     if (o.json)
         host.out << DoctorJson(report) << '\n';
-    else
-        PrintDoctor(report, host.out);
+    else {
+        // Product strings and paths come from the system: escaped like every text line.
+        std::ostringstream text;
+        PrintDoctor(report, text);
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);)
+            host.out << Printable(line) << '\n';
+    }
     host.out << std::flush;
     return report.ready() ? kDone : kNoDevice;
 }
