@@ -18,6 +18,7 @@ packages=(
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
   locales        # the scenarios run once more under a German and a Turkish locale
+  libcli11-dev nlohmann-json3-dev  # the command line: its arguments and its JSON output
 )
 
 missing=()

@@ -1,17 +1,19 @@
 #include "cli/Cli.h"
 
 #include "base/AtomicFile.h"
+#include "cli/Arguments.h"
 #include "cli/CliPorts.h"
 #include "cli/Doctor.h"
 #include "cli/HidapiSource.h"
 #include "cli/Json.h"
+#include "cli/Output.h"
 #include "cli/SimDriver.h"
 #include "cli/TracingSource.h"
 #include "core/Programmer.h"
-#include "core/ServoIdentity.h"
 #include "params/ParamImage.h"
 #include "params/PlainParams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -22,244 +24,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace servo::cli {
 
-const char* const kUsage =
-    "usage: servoprog-cli [OPTIONS] COMMAND [ARGUMENTS]\n"
-    "\n"
-    "commands:\n"
-    "  list                    the adapters plugged in: path and product string\n"
-    "  backups                 the automatic backups of servos' parameters, newest first\n"
-    "  info                    the servo's family, name, manufacture date and firmware\n"
-    "  read --out FILE.svo     read the servo's parameters and save them to a file\n"
-    "  write FILE.svo          open a parameter file and write it to the servo (a file of\n"
-    "                          another servo's name only with --force)\n"
-    "  default                 restore the servo's factory settings\n"
-    "  show                    the servo's parameters as the panel shows them\n"
-    "  set NAME=VALUE...       change parameters and write them to the servo (a value out\n"
-    "                          of range only with --clamp: it takes the nearest bound)\n"
-    "  flash FILE.sfw          update the servo's firmware\n"
-    "  each write FILE.svo     servo after servo until Ctrl-C: write, read back, verify\n"
-    "  each flash FILE.sfw     servo after servo until Ctrl-C: update, find it again\n"
-    "  doctor                  can the adapter be reached, and if not, why; exit 0 when ready\n"
-    "\n"
-    "options:\n"
-    "  --json                  machine-readable output on standard output\n"
-    "  -v, --verbose           the program's log lines on standard error as they come\n"
-    "  --yes                   answer Yes to the firmware-model warning\n"
-    "  --force                 write: also a file saved from a servo of another name\n"
-    "  --clamp                 set: a value out of range takes the nearest bound\n"
-    "  --wait SECONDS          how long to wait for a servo (default 3)\n"
-    "  --trace FILE            write the reports exchanged with the adapter into FILE\n"
-    "  --sim                   the simulated adapter with a family-850 servo in it\n"
-    "  -h, --help              this text\n"
-    "\n"
-    "with --sim:\n"
-    "  --sim-servos LIST       servo families plugged in turn (850,855,438,760), or none\n"
-    "  --sim-no-adapter        no adapter is plugged in\n"
-    "  --sim-unknown           the servos answer the poll with no family; only their\n"
-    "                          bootloader answers\n"
-    "  --sim-instant           pauses are counted, not waited (for tests)\n"
-    "\n"
-    "parameters (show, set): travel, neutral, pwm-power, damping, sensitivity, soft-start,\n"
-    "inversion, sr, lost-signal, overload, level1-pwm, level1-time, level2-pwm,\n"
-    "level2-time, level3-pwm, level3-time; family 855: pwm-power, proptl, inversion\n"
-    "\n"
-    "Before write, set, default and flash change a servo, its parameters are saved to\n"
-    "$XDG_DATA_HOME/servoprog/backups (~/.local/share/servoprog/backups).\n"
-    "\n"
-    "exit codes: 0 done, 1 the device or the servo refused, 2 bad arguments or file,\n"
-    "3 no adapter or servo, 130/143 a firmware update stopped by Ctrl-C twice / SIGTERM\n";
-
 namespace {
-
-// The poll timer's period: one tick per period while a command waits.
-constexpr int kPollPeriodMs = 300;
-constexpr double kDefaultWaitSeconds = 3;
-
-struct Options {
-    std::string command;
-    std::vector<std::string> args;
-    std::optional<std::string> out;
-    std::optional<std::string> trace;
-    bool json = false, verbose = false, yes = false, help = false;
-    bool force = false, clamp = false;
-    bool sim = false, simInstant = false;
-    bool simOptionGiven = false;
-    int waitTicks = 0;
-    SimOptions simOptions;
-};
-
-// ---- Arguments ----------------------------------------------------------------------------
-
-std::optional<std::vector<ServoFamily>> parseFamilies(const std::string& text) {
-    std::vector<ServoFamily> out;
-    if (text == "none") return out;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', at), text.size());
-        const std::string item = text.substr(at, comma - at);
-        const ServoFamily f = std::atoi(item.c_str());
-        if (item != std::to_string(f) ||
-            (f != family::F850 && f != family::F855 && f != family::F438 && f != family::F760))
-            return std::nullopt;
-        out.push_back(f);
-        at = comma + 1;
-    }
-    return out;
-}
-
-// Fills the options; an error text for bad arguments.
-std::optional<std::string> parseArguments(const std::vector<std::string>& argv, Options& o) {
-    std::vector<std::string> positional;
-    double waitSeconds = kDefaultWaitSeconds;
-    bool onlyPositional = false;
-    for (std::size_t i = 0; i < argv.size(); ++i) {
-        std::string a = argv[i];
-        if (onlyPositional || a.size() < 2 || a[0] != '-') {
-            positional.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            onlyPositional = true;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = a.substr(eq + 1);
-            a.resize(eq);
-        }
-        auto value = [&]() -> std::optional<std::string> {
-            if (inlineValue) return inlineValue;
-            if (i + 1 < argv.size()) return argv[++i];
-            return std::nullopt;
-        };
-        auto flag = [&](bool& target) -> std::optional<std::string> {
-            if (inlineValue) return a + " takes no value";
-            target = true;
-            return std::nullopt;
-        };
-        std::optional<std::string> error;
-        if (a == "--json") {
-            error = flag(o.json);
-        } else if (a == "-v" || a == "--verbose") {
-            error = flag(o.verbose);
-        } else if (a == "--yes") {
-            error = flag(o.yes);
-        } else if (a == "--force") {
-            error = flag(o.force);
-        } else if (a == "--clamp") {
-            error = flag(o.clamp);
-        } else if (a == "-h" || a == "--help") {
-            error = flag(o.help);
-        } else if (a == "--sim") {
-            error = flag(o.sim);
-        } else if (a == "--sim-instant") {
-            error = flag(o.simInstant);
-            o.simOptionGiven = true;
-        } else if (a == "--sim-unknown") {
-            error = flag(o.simOptions.unknown);
-            o.simOptionGiven = true;
-        } else if (a == "--sim-no-adapter") {
-            bool none = false;
-            error = flag(none);
-            o.simOptions.adapter = false;
-            o.simOptionGiven = true;
-        } else if (a == "--out") {
-            o.out = value();
-            if (!o.out || o.out->empty()) error = "--out needs a file name";
-        } else if (a == "--trace") {
-            o.trace = value();
-            if (!o.trace || o.trace->empty()) error = "--trace needs a file name";
-        } else if (a == "--wait") {
-            const auto v = value();
-            char* end = nullptr;
-            waitSeconds = v ? std::strtod(v->c_str(), &end) : -1;
-            if (!v || v->empty() || *end != '\0' || !std::isfinite(waitSeconds) ||
-                waitSeconds < 0 || waitSeconds > 86400)
-                error = "--wait needs a number of seconds";
-        } else if (a == "--sim-servos") {
-            const auto v = value();
-            o.simOptionGiven = true;
-            if (v) o.simOptions.servos = parseFamilies(*v);
-            if (!v || !o.simOptions.servos)
-                error = "--sim-servos needs families such as 850,855,438, or none";
-        } else {
-            error = "unknown option " + a;
-        }
-        if (error) return error;
-    }
-    o.waitTicks = static_cast<int>(std::ceil(waitSeconds * 1000 / kPollPeriodMs));
-    if (o.help) return std::nullopt;
-    if (o.simOptionGiven && !o.sim) return std::string("the --sim-... options need --sim");
-    if (positional.empty()) return std::string("no command given");
-    o.command = positional.front();
-    o.args.assign(positional.begin() + 1, positional.end());
-
-    const std::string& c = o.command;
-    auto count = [&](std::size_t n, const char* what) -> std::optional<std::string> {
-        if (o.args.size() == n) return std::nullopt;
-        return c + " takes " + what;
-    };
-    std::optional<std::string> error;
-    if (c == "list" || c == "doctor" || c == "info" || c == "default" || c == "show" ||
-        c == "read" || c == "backups") {
-        error = count(0, "no arguments");
-    } else if (c == "write" || c == "flash") {
-        error = count(1, c == "write" ? "one FILE.svo" : "one FILE.sfw");
-    } else if (c == "set") {
-        if (o.args.empty()) error = "set takes NAME=VALUE...";
-        for (const auto& a : o.args)
-            if (a.find('=') == std::string::npos || a.front() == '=')
-                error = "set takes NAME=VALUE..., not \"" + a + "\"";
-    } else if (c == "each") {
-        if (o.args.size() != 2 || (o.args[0] != "write" && o.args[0] != "flash"))
-            error = "each takes write FILE.svo or flash FILE.sfw";
-    } else {
-        error = "unknown command " + c;
-    }
-    if (error) return error;
-    if (c == "read" && !o.out) return std::string("read needs --out FILE.svo");
-    if (c != "read" && o.out) return std::string("--out belongs to read");
-    if (o.yes && c != "flash" && !(c == "each" && o.args[0] == "flash"))
-        return std::string("--yes belongs to flash");
-    if (o.force && c != "write") return std::string("--force belongs to write");
-    if (o.clamp && c != "set") return std::string("--clamp belongs to set");
-    return std::nullopt;
-}
-
-// ---- Pane lines ---------------------------------------------------------------------------
-
-struct LineRule {
-    const char* start;
-    int exit;
-};
-// Lines the core logs when an operation fails, and what they mean for the exit code. The
-// first rule whose text starts the line decides.
-constexpr LineRule kErrorLines[] = {
-    {"Error 01:", kNoDevice},
-    {"Error 02:", kNoDevice},
-    {"Error 05:", kNoDevice},
-    {"Error :Please check connect of module!", kNoDevice},
-    {"Incorrect config file", kBadInput},
-    {"Error 701:", kBadInput},
-    {"Error 702:", kBadInput},
-    {"Error Update-03", kBadInput},
-    {"Error 1030:", kBadInput},
-    {"Error 1031:", kBadInput},
-    {"Error Update: no valid", kBadInput},
-    {"Error", kRefused},
-    {"Boot Version:ERROR!", kRefused},
-    {"Boot Version is too old", kRefused},
-    {"-->0x", kRefused},
-};
-
-int errorExit(const std::string& line) {
-    for (const auto& rule : kErrorLines)
-        if (line.rfind(rule.start, 0) == 0) return rule.exit;
-    return kDone;
-}
 
 // Why a file cannot be read (a pipe or device is refused, not waited on), or empty when it
 // can.
@@ -272,29 +41,7 @@ std::optional<std::string> unreadable(const std::string& path) {
     return std::nullopt;
 }
 
-// "YYYYMMDD-HHMMSS" as "YYYY-MM-DD HH:MM:SS".
-std::string backupTime(const std::string& t) {
-    return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(9, 2) +
-           ":" + t.substr(11, 2) + ":" + t.substr(13, 2);
-}
-
-std::string familyText(ServoFamily f) {
-    return std::to_string(f);
-}
-
 // ---- One run ------------------------------------------------------------------------------
-
-struct Outcome {
-    int exit = kDone;
-    std::vector<std::string> errors;  // every error text
-    std::vector<std::string> toPrint; // those not yet on standard error
-    bool ok() const { return exit == kDone; }
-};
-
-// A failure the command line itself finds; its text names the program on standard error.
-Outcome failure(int exit, const std::string& text) {
-    return {exit, {text}, {"servoprog-cli: " + text}};
-}
 
 class Session {
 public:
@@ -318,15 +65,15 @@ private:
     int flash();
     int each();
 
-    Outcome writeAndVerify(const std::string& file);
+    Result writeAndVerify(const std::string& file);
     // The servo name stored in a 95-byte file (bytes 64 to 71) when it is not the attached
     // servo's; empty when it is, or the file carries no name (zero bytes).
     std::optional<std::string> otherServosFile(const std::string& file);
-    Outcome flashAndFind(const std::string& file, std::string& firmware);
+    Result flashAndFind(const std::string& file, std::string& firmware);
 
-    // Runs a handler of the core and judges it by the lines it logged: done when `success`
-    // was logged (or, with no success line, when nothing failed).
-    Outcome operate(const std::function<void()>& handler, const char* success, const char* what);
+    // Runs a handler of the core and takes what it returns. When it did not finish, the lines
+    // it logged and the notices it showed are the texts of the failure.
+    Result perform(const std::function<Outcome()>& handler, const char* what);
     void tick(Waiting what, bool pauseFirst);
     bool stopRequested() const;
     // 0, or the signal that stops a firmware update after the frame under way.
@@ -340,18 +87,20 @@ private:
 
     LinkState& link() { return programmer_->link(); }
     PanelModel& panel() { return programmer_->panel(); }
-    ServoIdentity identity() { return IdentityShown(link(), programmer_->shell()); }
+    ServoIdentity identity() { return link().identity(); }
     std::string who() {
         const ServoIdentity id = identity();
         return id.name + " (" + familyText(id.family) + ")";
     }
 
-    int fail(const Outcome& outcome);
+    int fail(const Result& outcome);
     int fail(int exit, const std::string& text) { return fail(failure(exit, text)); }
-    void say(const std::string& line) { host_.out << line << '\n' << std::flush; }
+    // A line of text output; see Printable.
+    void say(const std::string& line) { sayRaw(Printable(line)); }
+    void sayRaw(const std::string& line) { host_.out << line << '\n' << std::flush; }
     void emit(Json json);
     void note(const std::string& text) { err_.line("servoprog-cli: " + text); }
-    std::string parameterJson(const PlainParam& p);
+    Json parameterJson(const PlainParam& p);
 
     const Options& o_;
     CliHost& host_;
@@ -368,49 +117,46 @@ private:
     bool updateStopped_ = false; // the last update was stopped by a signal
 };
 
-int Session::fail(const Outcome& outcome) {
+int Session::fail(const Result& outcome) {
     for (const auto& text : outcome.toPrint)
         err_.line(text);
     if (o_.json) {
         Json j;
         j.boolean("ok", false)
             .num("exit", outcome.exit)
-            .raw("errors", Json::strings(outcome.errors));
+            .add("errors", Json::strings(outcome.errors));
         emit(std::move(j));
     }
     return outcome.exit;
 }
 
 void Session::emit(Json json) {
-    if (o_.verbose) json.raw("log", Json::strings(pane_.logged()));
-    say(json.text());
+    if (o_.verbose) json.add("log", Json::strings(pane_.logged()));
+    sayRaw(json.text());
 }
 
-Outcome Session::operate(const std::function<void()>& handler, const char* success,
-                         const char* what) {
+Result Session::perform(const std::function<Outcome()>& handler, const char* what) {
     const std::size_t lines = pane_.mark();
     const std::size_t notices = notice_.shown().size();
-    handler();
-    Outcome out;
-    bool succeeded = false;
-    const auto& logged = pane_.logged();
-    for (std::size_t i = lines; i < logged.size(); ++i) {
-        if (success && logged[i] == success) succeeded = true;
-        if (const int exit = errorExit(logged[i])) {
-            if (out.ok()) out.exit = exit;
-            out.errors.push_back(logged[i]);
-            // With -v the line is on standard error already.
-            if (!pane_.verbose()) out.toPrint.push_back(logged[i]);
-        }
+    const Outcome outcome = handler();
+    if (outcome == Outcome::Done) return {};
+    Result out;
+    out.exit = exitOf(outcome);
+    for (const auto& line : pane_.said(lines)) {
+        out.errors.push_back(line);
+        // With -v the line is on standard error already.
+        if (!pane_.verbose()) out.toPrint.push_back(line);
     }
     for (std::size_t i = notices; i < notice_.shown().size(); ++i) {
         // A backup that could not be saved stops nothing; its notice is on standard error.
         if (notice_.shown()[i].rfind(ServoBackups::kFailedStart, 0) == 0) continue;
-        if (out.ok()) out.exit = kBadInput;
         out.errors.push_back(notice_.shown()[i]); // printed when it was shown
     }
-    if (success && succeeded) return {};
-    if (out.ok() && success) return failure(kRefused, std::string(what) + " did not finish");
+    if (out.errors.empty()) {
+        const std::string text = std::string(what) + ": " + describe(outcome);
+        out.errors.push_back(text);
+        out.toPrint.push_back("servoprog-cli: " + text);
+    }
     return out;
 }
 
@@ -455,7 +201,7 @@ std::map<std::string, double> Session::panelValues() const {
     return values;
 }
 
-std::string Session::parameterJson(const PlainParam& p) {
+Json Session::parameterJson(const PlainParam& p) {
     Json j;
     j.str("name", p.name);
     switch (p.kind) {
@@ -468,9 +214,10 @@ std::string Session::parameterJson(const PlainParam& p) {
         j.str("value", PlainText(panel(), p));
         break;
     default:
-        j.raw("value", PlainNumberText(panel(), p));
+        j.number("value", PlainNumberText(panel(), p));
     }
-    return j.str("unit", p.unit).str("text", PlainText(panel(), p)).text();
+    j.str("unit", p.unit).str("text", PlainText(panel(), p));
+    return j;
 }
 
 // ---- Commands -----------------------------------------------------------------------------
@@ -493,7 +240,7 @@ int Session::run() {
     int code = kDone;
     if (!link().AdapterReady && o_.command != "each") {
         // Whatever the attachment said (a refused open, for one) explains the failure.
-        Outcome out;
+        Result out;
         out.exit = kNoDevice;
         for (std::size_t i = startMark; i < pane_.logged().size(); ++i) {
             out.errors.push_back(pane_.logged()[i]);
@@ -531,11 +278,11 @@ int Session::list() {
     const auto adapters = source_.list();
     if (adapters.empty()) return fail(kNoDevice, "no adapter found");
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& a : adapters)
-            items.push_back(Json().str("path", a.path).str("product", a.product).text());
+            items.push_back(Json().str("path", a.path).str("product", a.product));
         Json j;
-        j.boolean("ok", true).raw("adapters", Json::array(items));
+        j.boolean("ok", true).add("adapters", Json::array(items));
         emit(std::move(j));
     } else {
         for (const auto& a : adapters)
@@ -548,7 +295,7 @@ int Session::backups() {
     const std::string& folder = host_.backups.folder;
     const auto list = ListBackups(folder);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& e : list)
             items.push_back(Json()
                                 .str("file", e.file)
@@ -556,10 +303,9 @@ int Session::backups() {
                                 .str("name", e.name)
                                 .num("family", e.family)
                                 .str("time", backupTime(e.time))
-                                .num("bytes", static_cast<long long>(e.bytes))
-                                .text());
+                                .num("bytes", static_cast<long long>(e.bytes)));
         Json j;
-        j.boolean("ok", true).str("folder", folder).raw("backups", Json::array(items));
+        j.boolean("ok", true).str("folder", folder).add("backups", Json::array(items));
         emit(std::move(j));
     } else if (list.empty()) {
         note("no backups in " + (folder.empty() ? std::string("(no data folder)") : folder));
@@ -579,7 +325,7 @@ int Session::info() {
         Json j;
         j.boolean("ok", true)
             .num("family", id.family)
-            .str("page", id.page)
+            .str("page", id.page())
             .str("name", id.name)
             .str("manufactured", id.manufactured)
             .str("firmware", id.firmware)
@@ -597,11 +343,10 @@ int Session::info() {
 
 int Session::read() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
     dialogs_.savePath = *o_.out;
-    out = operate([this] { programmer_->imgSaveClick(false); }, nullptr, "Save");
+    out = perform([this] { return programmer_->imgSaveClick(false); }, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
     const auto bytes = static_cast<long long>(std::filesystem::file_size(*o_.out, ec));
@@ -625,13 +370,13 @@ int Session::write() {
     if (auto why = unreadable(file)) return fail(kBadInput, "cannot open " + file + ": " + *why);
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
     dialogs_.openPath = file;
-    Outcome out = operate([this] { programmer_->imgOpenClick(); }, nullptr, "Open");
+    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
     if (!out.ok()) return fail(out);
     if (auto other = otherServosFile(file); other && !o_.force)
         return fail(kBadInput, file + " was saved from servo \"" + *other +
                                    "\", not from the attached " + who() +
                                    "; nothing was written (--force writes it all the same)");
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -651,8 +396,8 @@ int Session::restoreDefaults() {
     // The panel offers Default only to servos that have it.
     if (!panel().enabled(ctl::DefaultButton).value_or(false))
         return fail(kRefused, "Default is not offered for " + who());
-    const Outcome out = operate([this] { programmer_->vgcrnrbtnCornerButton9Click(); },
-                                "Success to default!", "Default");
+    const Result out =
+        perform([this] { return programmer_->vgcrnrbtnCornerButton9Click(); }, "Default");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -666,19 +411,18 @@ int Session::restoreDefaults() {
 
 int Session::show() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    const Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    const Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
     const auto params = PlainParamsOf(link().Family);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const auto& p : params)
             items.push_back(parameterJson(p));
         Json j;
         j.boolean("ok", true)
             .num("family", link().Family)
             .str("name", identity().name)
-            .raw("parameters", Json::array(items));
+            .add("parameters", Json::array(items));
         emit(std::move(j));
     } else {
         for (const auto& p : params) {
@@ -692,8 +436,7 @@ int Session::show() {
 
 int Session::set() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Outcome out =
-        operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return fail(out);
 
     // Every change goes through the panel as a user's change would; the first one the panel
@@ -722,20 +465,21 @@ int Session::set() {
             note(r.why);
             notes.push_back(r.why);
         }
-        changed.push_back(p);
+        // A parameter set twice takes the last value and is reported once.
+        if (std::find(changed.begin(), changed.end(), p) == changed.end()) changed.push_back(p);
     }
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
-        std::vector<std::string> items;
+        std::vector<Json> items;
         for (const PlainParam* p : changed)
             items.push_back(parameterJson(*p));
         Json j;
         j.boolean("ok", true)
             .num("family", link().Family)
             .str("name", identity().name)
-            .raw("parameters", Json::array(items))
-            .raw("notes", Json::strings(notes));
+            .add("parameters", Json::array(items))
+            .add("notes", Json::strings(notes));
         emit(std::move(j));
     } else {
         for (const PlainParam* p : changed) {
@@ -747,7 +491,7 @@ int Session::set() {
     return kDone;
 }
 
-Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
+Result Session::flashAndFind(const std::string& file, std::string& firmware) {
     const bool identified = servoReady();
     // The panel offers UPF only to servos that take an update.
     if (identified && !panel().enabled(ctl::UpfButton).value_or(false))
@@ -758,8 +502,7 @@ Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
     // only between frames, and the bootloader is left properly.
     if (host_.holdSignals) host_.holdSignals(true);
     programmer_->setUpdateStop([this] { return stopSignal() != 0; });
-    Outcome out =
-        operate([this] { programmer_->imgUPFClick(false); }, "Success Update!", "The update");
+    Result out = perform([this] { return programmer_->imgUPFClick(false); }, "The update");
     programmer_->setUpdateStop({});
     if (host_.holdSignals) host_.holdSignals(false);
     updateStopped_ = !out.ok() && stopSignal() != 0;
@@ -769,9 +512,6 @@ Outcome Session::flashAndFind(const std::string& file, std::string& firmware) {
             out.toPrint.insert(out.toPrint.begin(), dialogs_.warnings.back());
             out.toPrint.push_back("servoprog-cli: answered No to the warning; --yes answers Yes");
         }
-        // Nothing answered at all: there is no servo behind the adapter.
-        if (!identified && !out.errors.empty() && out.errors.front() == "Boot Version:ERROR!")
-            out.exit = kNoDevice;
         return out;
     }
     // The poll finds the servo again and reads its identity with the new firmware.
@@ -786,7 +526,7 @@ int Session::flash() {
     // A servo the poll cannot name is updated too, after the model warning.
     waitForServo(o_.waitTicks);
     std::string firmware;
-    const Outcome out = flashAndFind(file, firmware);
+    const Result out = flashAndFind(file, firmware);
     if (updateStopped_) return updateStopped(stopSignal(), file);
     if (!out.ok()) return fail(out);
     if (o_.json) {
@@ -824,21 +564,21 @@ int Session::updateStopped(int signal, const std::string& file) {
     err_.line("servoprog-cli: " + text);
     if (o_.json) {
         Json j;
-        j.boolean("ok", false).num("exit", exit).raw("errors", Json::strings({text}));
+        j.boolean("ok", false).num("exit", exit).add("errors", Json::strings({text}));
         emit(std::move(j));
     }
     return exit;
 }
 
-Outcome Session::writeAndVerify(const std::string& file) {
+Result Session::writeAndVerify(const std::string& file) {
     dialogs_.openPath = file;
-    Outcome out = operate([this] { programmer_->imgOpenClick(); }, nullptr, "Open");
+    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
     if (!out.ok()) return out;
-    out = operate([this] { programmer_->img5Click(false); }, "Success write parameter!", "Write");
+    out = perform([this] { return programmer_->img5Click(false); }, "Write");
     if (!out.ok()) return out;
     const auto written = panelValues();
     // Read shows the servo's block afresh: it must show what was written.
-    out = operate([this] { programmer_->imgReadClick(false); }, "Success read parameter!", "Read");
+    out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
     if (!out.ok()) return out;
     const auto back = panelValues();
     std::string differ;
@@ -863,7 +603,7 @@ int Session::each() {
         const std::string name = identity().name;
         const ServoFamily fam = link().Family;
         std::string firmware;
-        const Outcome out = flashing ? flashAndFind(file, firmware) : writeAndVerify(file);
+        const Result out = flashing ? flashAndFind(file, firmware) : writeAndVerify(file);
         if (flashing && updateStopped_) return updateStopped(stopSignal(), file);
         for (const auto& text : out.toPrint)
             err_.line(text);
@@ -875,8 +615,8 @@ int Session::each() {
             Json j;
             j.num("servo", count).num("family", fam).str("name", name).boolean("ok", out.ok());
             if (flashing && out.ok()) j.str("firmware", firmware);
-            if (!out.ok()) j.num("exit", out.exit).raw("errors", Json::strings(out.errors));
-            say(j.text());
+            if (!out.ok()) j.num("exit", out.exit).add("errors", Json::strings(out.errors));
+            sayRaw(j.text());
         } else {
             std::string line =
                 "servo " + std::to_string(count) + ": " + name + " (" + familyText(fam) + ") ";
@@ -913,8 +653,14 @@ int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, Rep
     if (sim) sim->stop();
     if (o.json)
         host.out << DoctorJson(report) << '\n';
-    else
-        PrintDoctor(report, host.out);
+    else {
+        // Product strings and paths come from the system: escaped like every text line.
+        std::ostringstream text;
+        PrintDoctor(report, text);
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);)
+            host.out << Printable(line) << '\n';
+    }
     host.out << std::flush;
     return report.ready() ? kDone : kNoDevice;
 }
@@ -924,12 +670,22 @@ int runDoctor(const Options& o, CliHost& host, Clock& clock, SimDriver* sim, Rep
 int runCli(const std::vector<std::string>& args, CliHost& host) {
     Options o;
     if (auto error = parseArguments(args, o)) {
-        host.err << "servoprog-cli: " << *error << "\n\n" << kUsage << std::flush;
-        return kBadInput;
+        host.err << "servoprog-cli: " << Printable(*error) << "\n\n" << Usage() << std::flush;
+        // With --json among the arguments, the error is an object on standard output too.
+        const auto end = std::find(args.begin(), args.end(), "--");
+        if (std::find(args.begin(), end, "--json") != end)
+            host.out << Json()
+                            .boolean("ok", false)
+                            .num("exit", kBadInput)
+                            .add("errors", Json::strings({*error}))
+                            .text()
+                     << '\n'
+                     << std::flush;
+        return finished(host, kBadInput);
     }
     if (o.help) {
-        host.out << kUsage << std::flush;
-        return kDone;
+        host.out << Usage() << std::flush;
+        return finished(host, kDone);
     }
     // The parameter image belongs to one run of the program.
     sharedParamImage().fill(0);
@@ -982,7 +738,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
             if (code == kDone) code = kBadInput;
         }
     }
-    return code;
+    return finished(host, code);
 }
 
 } // namespace servo::cli

@@ -35,7 +35,7 @@ struct CliHost {
     // steady clock, or the pauses counted with --sim-instant.
     std::function<long long()> micros = {};
     std::string settingsPath = {}; // the settings file in use, for the doctor; empty: none
-    BackupPlace backups = {}; // where backups go; no folder: none are made
+    BackupPlace backups = {};      // where backups go; no folder: none are made
     // 0, or the signal (SIGINT for a second Ctrl-C, SIGTERM) that asks a firmware update to
     // stop after the frame under way.
     std::function<int()> stopSignal = {};
@@ -43,7 +43,8 @@ struct CliHost {
     std::function<void(bool)> holdSignals = {};
 };
 
-extern const char* const kUsage;
+// The help text, generated from the definitions of the options.
+std::string Usage();
 
 // Runs one command line (without the program name); the exit code.
 int runCli(const std::vector<std::string>& args, CliHost& host);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -14,9 +15,67 @@ constexpr const char* kClearLine = "\r\033[K";
 
 } // namespace
 
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char c) {
+        static const char* const hex = "0123456789abcdef";
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    };
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t') || c == 0x7F)
+                escape(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here, or 0.
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07u;
+        }
+        for (std::size_t k = 1; len && k < len; ++k) {
+            if (i + k >= n || (s[i + k] & 0xC0) != 0x80) {
+                len = 0;
+                break;
+            }
+            cp = (cp << 6) | (s[i + k] & 0x3Fu);
+        }
+        const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+        const bool invalid = cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
+        if (len == 0 || overlong || invalid || (cp >= 0x80 && cp <= 0x9F)) {
+            // Not UTF-8, or a C1 control: each byte of it escaped.
+            const std::size_t bytes = len == 0 ? 1 : len;
+            for (std::size_t k = 0; k < bytes; ++k)
+                escape(s[i + k]);
+            i += bytes;
+            continue;
+        }
+        out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
 // ---- Standard error ---------------------------------------------------------------------
 
-void ErrStream::line(const std::string& text) {
+void ErrStream::line(const std::string& raw) {
+    const std::string text = Printable(raw);
     if (barShown_) {
         err_ << kClearLine << text << '\n' << bar_ << std::flush;
         return;
@@ -41,8 +100,25 @@ void ErrStream::endBar() {
 
 void CliPane::appendLine(const std::string& line) {
     logged_.push_back(line);
+    progress_.push_back(false);
     visible_.push_back(line);
     if (verbose_) err_.line(line);
+}
+
+void CliPane::clearVisibleThenAppend(const std::string& line) {
+    visible_.clear();
+    logged_.push_back(line);
+    progress_.push_back(true);
+    visible_.push_back(line);
+    if (verbose_ && line != lastFigure_) err_.line(line);
+    lastFigure_ = line;
+}
+
+std::vector<std::string> CliPane::said(std::size_t mark) const {
+    std::vector<std::string> lines;
+    for (std::size_t i = mark; i < logged_.size(); ++i)
+        if (!progress_[i]) lines.push_back(logged_[i]);
+    return lines;
 }
 
 std::string CliPane::visibleText() const {

@@ -15,6 +15,11 @@
 
 namespace servo::cli {
 
+// Text for the terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8 are
+// written as "\xNN", so that a servo's name or a file's name cannot send escape sequences to
+// it. Tabs stay.
+std::string Printable(const std::string& text);
+
 // Standard error, shared by log lines, notices and the progress bar so that a line printed
 // while the bar is shown does not break into it.
 class ErrStream {
@@ -45,16 +50,23 @@ public:
     std::string visibleText() const override;
     void appendVisibleLine(const std::string& line) override { visible_.push_back(line); }
     void repaintNow() override {}
+    // A progress figure replacing the one before: logged, but no account of what happened.
+    // With -v, a figure is printed once, however often it is shown again.
+    void clearVisibleThenAppend(const std::string& line) override;
 
     // Every line logged since the start; a clear of the pane does not forget them.
     const std::vector<std::string>& logged() const { return logged_; }
     std::size_t mark() const { return logged_.size(); }
+    // The lines logged since `mark`, without the progress figures.
+    std::vector<std::string> said(std::size_t mark) const;
     bool verbose() const { return verbose_; }
 
 private:
     ErrStream& err_;
     bool verbose_;
     std::vector<std::string> logged_;
+    std::vector<bool> progress_; // for each logged line: a progress figure
+    std::string lastFigure_;     // the progress figure printed last, with -v
     std::vector<std::string> visible_;
 };
 

@@ -169,7 +169,7 @@ void PrintDoctor(const DoctorReport& r, std::ostream& out) {
 }
 
 std::string DoctorJson(const DoctorReport& r) {
-    std::vector<std::string> adapters;
+    std::vector<Json> adapters;
     for (const auto& a : r.adapters) {
         Json j;
         j.str("path", a.path).str("product", a.product).boolean("open", a.opened);
@@ -177,19 +177,19 @@ std::string DoctorJson(const DoctorReport& r) {
             j.str("firstContact", a.firstContact).boolean("ready", a.ready);
         else
             j.str("why", a.whyNot).str("advice", a.advice);
-        adapters.push_back(j.text());
+        adapters.push_back(j);
     }
     Json j;
     j.boolean("ok", r.ready())
         .boolean("ready", r.ready())
-        .raw("adapters", Json::array(adapters))
-        .raw("udevRule", r.udevRule ? Json::quote(*r.udevRule) : "null")
-        .raw("settings", r.settingsPath.empty() ? "null" : Json::quote(r.settingsPath))
-        .raw("features", Json()
+        .add("adapters", Json::array(adapters))
+        .add("udevRule", r.udevRule ? JsonValue(*r.udevRule) : JsonValue(nullptr))
+        .add("settings", r.settingsPath.empty() ? JsonValue(nullptr) : JsonValue(r.settingsPath))
+        .add("features", Json()
                              .boolean("encryptedFiles", r.encryptedFiles)
                              .boolean("firmwareUpdate", r.firmwareUpdate)
-                             .text())
-        .raw("advice", Json::strings(r.advice));
+                             .value())
+        .add("advice", Json::strings(r.advice));
     return j.text();
 }
 

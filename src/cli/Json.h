@@ -1,70 +1,54 @@
-// A small writer of JSON objects for --json output.
+// The JSON objects of --json output, keys in the order they are added. Texts from the device
+// or the file system may hold bytes that are not UTF-8: the output replaces them with U+FFFD,
+// so that it is always valid JSON.
 #pragma once
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace servo::cli {
 
+using JsonValue = nlohmann::ordered_json;
+
 class Json {
 public:
-    static std::string quote(const std::string& s) {
-        std::string out = "\"";
-        for (unsigned char c : s) {
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-            }
-        }
-        return out + "\"";
-    }
-    static std::string array(const std::vector<std::string>& jsonItems) {
-        std::string out = "[";
-        for (std::size_t i = 0; i < jsonItems.size(); ++i)
-            out += (i ? "," : "") + jsonItems[i];
-        return out + "]";
-    }
-    static std::string strings(const std::vector<std::string>& items) {
-        std::vector<std::string> quoted;
-        for (const auto& s : items)
-            quoted.push_back(quote(s));
-        return array(quoted);
-    }
-
-    Json& str(const std::string& key, const std::string& value) { return raw(key, quote(value)); }
-    Json& num(const std::string& key, long long value) { return raw(key, std::to_string(value)); }
-    Json& boolean(const std::string& key, bool value) { return raw(key, value ? "true" : "false"); }
-    // A value that is already JSON (a number literal, an array, an object).
-    Json& raw(const std::string& key, const std::string& json) {
-        body_ += (body_.empty() ? "" : ",") + quote(key) + ":" + json;
+    Json& str(const std::string& key, const std::string& value) { return add(key, value); }
+    Json& num(const std::string& key, long long value) { return add(key, value); }
+    Json& boolean(const std::string& key, bool value) { return add(key, value); }
+    Json& null(const std::string& key) { return add(key, nullptr); }
+    Json& add(const std::string& key, JsonValue value) {
+        j_[key] = std::move(value);
         return *this;
     }
-    std::string text() const { return "{" + body_ + "}"; }
+    // A number given as its JSON text ("39.2").
+    Json& number(const std::string& key, const std::string& text) {
+        return add(key, JsonValue::parse(text));
+    }
+
+    const JsonValue& value() const { return j_; }
+    std::string text() const { return Dump(j_); }
+
+    static std::string Dump(const JsonValue& value) {
+        return value.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+    }
+    static JsonValue strings(const std::vector<std::string>& items) {
+        JsonValue a = JsonValue::array();
+        for (const auto& s : items)
+            a.push_back(s);
+        return a;
+    }
+    static JsonValue array(const std::vector<Json>& items) {
+        JsonValue a = JsonValue::array();
+        for (const auto& j : items)
+            a.push_back(j.value());
+        return a;
+    }
 
 private:
-    std::string body_;
+    JsonValue j_ = JsonValue::object();
 };
 
 } // namespace servo::cli

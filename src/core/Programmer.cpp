@@ -49,6 +49,7 @@ void Programmer::FormCreate() {
     shell_.ShowConnection(false);
     shell_.ShowConnection(false);
     ports_.pane.clear();
+    link_.Shown = {};
     shell_.resetIdentityLabels();
     AppendLog(kVersionLine);
     link_.QueryToggle = false;

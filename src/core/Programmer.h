@@ -58,32 +58,32 @@ public:
     void tmr1Timer();
     // The time to the next tick (longer while the adapter stays silent).
     int pollIntervalMs() const { return poll_.intervalMs(); }
-    // The buttons.
+    // The buttons. Each returns what it came to beside the line it logs.
     // Each names itself to the report trace (TraceOperation) for the reports it sends.
-    void imgReadClick(bool shift) {
+    Outcome imgReadClick(bool shift) {
         TraceOperation op("Read");
-        operations_.imgReadClick(shift);
+        return operations_.imgReadClick(shift);
     }
-    void img5Click(bool shift) {
+    Outcome img5Click(bool shift) {
         TraceOperation op("Write");
-        operations_.img5Click(shift);
+        return operations_.img5Click(shift);
     }
-    void vgcrnrbtnCornerButton9Click() {
+    Outcome vgcrnrbtnCornerButton9Click() {
         TraceOperation op("Default");
-        operations_.vgcrnrbtnCornerButton9Click();
+        return operations_.vgcrnrbtnCornerButton9Click();
     }
-    void imgOpenClick() {
+    Outcome imgOpenClick() {
         TraceOperation op("Open");
-        files_.imgOpenClick();
+        return files_.imgOpenClick();
     }
-    void imgSaveClick(bool shift) {
+    Outcome imgSaveClick(bool shift) {
         TraceOperation op("Save");
-        files_.imgSaveClick(shift);
+        return files_.imgSaveClick(shift);
     }
-    void imgUPFClick(bool shift) {
+    Outcome imgUPFClick(bool shift) {
         TraceOperation op("UPF");
         upfShift_ = shift;
-        firmware_.imgUPFClick();
+        return firmware_.imgUPFClick();
     }
     // Whether the program may close: with changed values not yet written, the user is asked.
     bool mayClose();

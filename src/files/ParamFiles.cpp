@@ -48,16 +48,17 @@ ParamFiles::ParamFiles(ParamFilesPorts ports, ParamImage& image)
     words_[static_cast<std::size_t>(Preview::Progress)] = wordFrom(ports.settings, "progress");
 }
 
-void ParamFiles::fileError(const char* what, const std::string& path, int error) {
+Outcome ParamFiles::fileError(const char* what, const std::string& path, int error) {
     ports_.notice.showError(kNoticeCaption, std::string("Cannot ") + what + " file \"" + path +
                                                 "\". " + FileErrorText(error) + ".");
+    return Outcome::BadInput;
 }
 
 // ---- Plain files ---------------------------------------------------------------------------
 
-void ParamFiles::imgOpenClick() {
+Outcome ParamFiles::imgOpenClick() {
     const auto path = ports_.dialogs.openFile(kOpenFilter, kPlainEntry);
-    if (!path) return;
+    if (!path) return Outcome::Cancelled;
     // The poll may have run while the dialog was open.
     const ServoFamily family = ports_.link.Family;
     const std::size_t length = family == family::F438 ? kImage438Size : kImageSize;
@@ -68,7 +69,7 @@ void ParamFiles::imgOpenClick() {
     if (!f) return fileError("open", *path, error);
     if (size != static_cast<long long>(length)) {
         ports_.pane.appendLine(kWrongSizeLine);
-        return;
+        return Outcome::BadInput;
     }
     ParamImage bytes{};
     if (std::fread(bytes.data(), 1, length, f.get()) != length) {
@@ -84,18 +85,19 @@ void ParamFiles::imgOpenClick() {
         const std::string stored = length == kImageSize ? ServoNameFrom(&bytes[64]) : "";
         ports_.panel.source().fileLoaded(std::filesystem::path(*path).filename().string(), stored);
     }
+    return Outcome::Done;
 }
 
-void ParamFiles::imgSaveClick(bool shift) {
-    if (shift && runPreview()) return;
+Outcome ParamFiles::imgSaveClick(bool shift) {
+    if (shift && runPreview()) return Outcome::Done;
 
     const auto path = ports_.dialogs.saveFile(kSaveFilter, kPlainEntry);
-    if (!path) return;
+    if (!path) return Outcome::Cancelled;
     const ServoFamily family = ports_.link.Family;
     const FamilyLayout* layout = familyLayout(family);
     if (!knownFamily(family) || !layout || !layout->encode) {
         ports_.pane.appendLine(kNothingToSaveLine);
-        return;
+        return Outcome::Refused;
     }
 
     const std::size_t length = layout->imageLength;
@@ -106,7 +108,8 @@ void ParamFiles::imgSaveClick(bool shift) {
     bool notCreated = false;
     const int error = WriteFileAtomically(*path, encoded.data(), length, &notCreated);
     if (!notCreated) image_ = encoded;
-    if (error) fileError(notCreated ? "create" : "write", *path, error);
+    if (error) return fileError(notCreated ? "create" : "write", *path, error);
+    return Outcome::Done;
 }
 
 // ---- Previews ------------------------------------------------------------------------------
@@ -161,46 +164,42 @@ void ParamFiles::showProgress() {
 
 // ---- Encrypted files -----------------------------------------------------------------------
 
-void ParamFiles::WriteConfigFile(const std::uint8_t* bytes, unsigned n) {
+Outcome ParamFiles::WriteConfigFile(const std::uint8_t* bytes, unsigned n) {
     if (!keys_) {
         ports_.pane.appendLine(kConfigDisabledLine);
-        return;
+        return Outcome::BadInput;
     }
-    if (n > kImageSize || (n > 0 && !bytes)) return;
+    if (n > kImageSize || (n > 0 && !bytes)) return Outcome::BadInput;
     // Built before the dialog: the poll may change the servo's name while it is open.
     const ConfigBlock cipher =
         EncryptConfigText(BuildConfigText(ports_.link.ServoName, bytes, n), keys_->key, keys_->iv);
 
     const auto path = ports_.dialogs.saveFile(kSaveFilter, kSaveConfigEntry);
-    if (!path) return;
+    if (!path) return Outcome::Cancelled;
     bool notCreated = false;
     if (const int error = WriteFileAtomically(*path, cipher.data(), cipher.size(), &notCreated))
-        fileError(notCreated ? "create" : "write", *path, error);
+        return fileError(notCreated ? "create" : "write", *path, error);
+    return Outcome::Done;
 }
 
-bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {
+Outcome ParamFiles::ReadConfigFile(std::uint8_t* destination) {
     if (!keys_) {
         ports_.pane.appendLine(kConfigDisabledLine);
-        return false;
+        return Outcome::BadInput;
     }
     const auto path = ports_.dialogs.openFile(kOpenFilter, kOpenConfigEntry);
-    if (!path) return false;
+    if (!path) return Outcome::Cancelled;
 
     long long size = 0;
     int error = 0;
     File f = openForReading(*path, size, error);
-    if (!f) {
-        fileError("open", *path, error);
-        return false;
-    }
-    if (size > kConfigFileMaxSize) return false;
+    if (!f) return fileError("open", *path, error);
+    if (size > kConfigFileMaxSize) return Outcome::BadInput;
     // A shorter file leaves the rest zero; bytes after the first 512 are not read.
     ConfigBlock cipher{};
     if (std::fread(cipher.data(), 1, cipher.size(), f.get()) < cipher.size() &&
-        std::ferror(f.get())) {
-        fileError("read", *path, errno);
-        return false;
-    }
+        std::ferror(f.get()))
+        return fileError("read", *path, errno);
     f.reset();
 
     std::vector<std::uint8_t> bytes;
@@ -208,10 +207,10 @@ bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {
     switch (ParseConfigText(text, ports_.link.ServoName, bytes)) {
     case ConfigTextCheck::NotConfigFile:
         ports_.pane.appendLine(kNotConfigFileLine);
-        return false;
+        return Outcome::BadInput;
     case ConfigTextCheck::Incorrect:
         ports_.pane.appendLine(kIncorrectConfigLine);
-        return false;
+        return Outcome::BadInput;
     case ConfigTextCheck::Ok:
         break;
     }
@@ -220,13 +219,13 @@ bool ParamFiles::ReadConfigFile(std::uint8_t* destination) {
     const std::size_t whole = ports_.link.Family == family::F438 ? kImage438Size - 1 : kImageSize;
     if (bytes.size() != whole) {
         ports_.pane.appendLine(kIncorrectConfigLine);
-        return false;
+        return Outcome::BadInput;
     }
     if (!bytes.empty()) {
-        if (!destination) return false;
+        if (!destination) return Outcome::BadInput;
         std::copy(bytes.begin(), bytes.end(), destination);
     }
-    return true;
+    return Outcome::Done;
 }
 
 } // namespace servo

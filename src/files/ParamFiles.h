@@ -2,6 +2,7 @@
 // encrypted parameter files (.svc) used by the Shift-held Read and Write.
 #pragma once
 
+#include "base/Outcome.h"
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "base/ShellModel.h"
@@ -53,19 +54,21 @@ public:
     explicit ParamFiles(ParamFilesPorts ports, ParamImage& image = sharedParamImage());
 
     // Open: a plain file of the attached family's length into the image, shown on the panel.
-    void imgOpenClick();
+    // Cancelled when the dialog is; BadInput for a file of the wrong size or not readable.
+    Outcome imgOpenClick();
     // Save: the panel into the image, written to a plain file. With Shift held, a preview
     // word in the visible pane runs its preview instead.
-    void imgSaveClick(bool shift);
+    // Refused when no known servo's parameters are shown.
+    Outcome imgSaveClick(bool shift);
 
     // Encrypts n bytes with the servo's name and writes them to a file the user chooses.
     // Writes nothing when n is above the image size (no caller passes more).
-    void WriteConfigFile(const std::uint8_t* bytes, unsigned n);
+    Outcome WriteConfigFile(const std::uint8_t* bytes, unsigned n);
     // Lets the user choose an encrypted file, checks it whole and stores its bytes at the
     // start of destination (room for 95 bytes). The file must carry the attached family's whole
-    // image (21 bytes for family 438, else 95). False, with destination untouched, on a
+    // image (21 bytes for family 438, else 95). Not Done, with destination untouched, on a
     // cancelled dialog, a file above 1024 bytes, a file that cannot be read, or a refused text.
-    bool ReadConfigFile(std::uint8_t* destination);
+    Outcome ReadConfigFile(std::uint8_t* destination);
 
     bool configFilesEnabled() const { return keys_.has_value(); }
 
@@ -75,7 +78,8 @@ private:
     bool runPreview();
     void showPreview(ServoFamily family);
     void showProgress();
-    void fileError(const char* what, const std::string& path, int error);
+    // Shows why a file could not be used; BadInput.
+    Outcome fileError(const char* what, const std::string& path, int error);
 
     ParamFilesPorts ports_;
     ParamImage& image_;

@@ -45,6 +45,23 @@ std::string versionLine(const std::uint8_t* version) {
     return line;
 }
 
+// What a verdict that stops the update comes to.
+Outcome verdictOutcome(HeaderVerdict verdict) {
+    switch (verdict) {
+    case HeaderVerdict::GoOn:
+        return Outcome::Done;
+    case HeaderVerdict::Declined:
+        return Outcome::Cancelled;
+    case HeaderVerdict::Stop:
+        return Outcome::Refused;
+    case HeaderVerdict::WrongIdentity:
+    case HeaderVerdict::WrongModel:
+    case HeaderVerdict::Damaged:
+        break;
+    }
+    return Outcome::BadInput;
+}
+
 } // namespace
 
 std::optional<FirmwareSettings> ReadFirmwareSettings(const Settings& settings, std::string& bad) {
@@ -67,7 +84,7 @@ std::optional<FirmwareSettings> ReadFirmwareSettings(const Settings& settings, s
     return fw;
 }
 
-void FirmwareUpdate::imgUPFClick() {
+Outcome FirmwareUpdate::imgUPFClick() {
     ProgressEnd end(progress_);
     std::string bad;
     const auto fw = ReadFirmwareSettings(settings_, bad);
@@ -75,16 +92,16 @@ void FirmwareUpdate::imgUPFClick() {
         // Nothing has been sent: the poll goes on as it was.
         log("Error Update: no valid " + bad + " in [firmware] of " + Settings::kFileName +
             "; the firmware cannot be updated.");
-        return;
+        return Outcome::BadInput;
     }
-    run(*fw);
+    return run(*fw);
 }
 
-void FirmwareUpdate::run(const FirmwareSettings& fw) {
+Outcome FirmwareUpdate::run(const FirmwareSettings& fw) {
     timer_.setEnabled(false);
     if (!link_.AdapterReady || link_.PollBusy) {
         log(kCheckModule);
-        return;
+        return Outcome::NoDevice;
     }
     if (backup_) backup_();
     BootLink boot(link_, blocks_, fw.leave);
@@ -110,7 +127,8 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         log(kBootVersionError);
         boot.LeaveBootloader();
         resumePoll();
-        return;
+        // Nothing answered at all when the poll had found no servo either.
+        return link_.ServoPresent ? Outcome::Refused : Outcome::NoDevice;
     }
     log(versionLine(version.data()));
     const std::array<std::uint8_t, 2> identity = {version[4], version[5]};
@@ -118,7 +136,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         log(kBootTooOld);
         boot.LeaveBootloader();
         resumePoll();
-        return;
+        return Outcome::Refused;
     }
 
     progress_.progress(0.0, "Opening the firmware file");
@@ -127,7 +145,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         // Nothing was erased: the servo goes back to its firmware and the poll goes on.
         boot.LeaveBootloader();
         resumePoll();
-        return;
+        return Outcome::Cancelled;
     }
     // The whole file is checked before the key exchange, so a bad file erases nothing.
     if (file.fault || file.decryption != kDecOk) {
@@ -135,7 +153,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         resumePoll();
         log(kFileDamaged);
         log(FirmwareFaultLine(file.fault.value_or(DecryptionFault(file.decryption))));
-        return;
+        return Outcome::BadInput;
     }
 
     progress_.progress(0.0, "Agreeing a session key with the bootloader");
@@ -148,7 +166,7 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         boot.LeaveBootloader();
         resumePoll();
         log(kKeyExchangeFailed);
-        return;
+        return Outcome::Refused;
     }
     for (std::size_t i = 0; i < key.size(); ++i)
         key[i] ^= challenge[i];
@@ -160,11 +178,12 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
         boot.LeaveBootloader();
         resumePoll();
         if (const std::string line = HeaderVerdictLine(verdict); !line.empty()) log(line);
-        return;
+        return verdictOutcome(verdict);
     }
 
     log(kUpdating);
-    if (!streamLines(boot, file.lines, key)) return;
+    if (const Outcome streamed = streamLines(boot, file.lines, key); streamed != Outcome::Done)
+        return streamed;
 
     progress_.progress(1.0, "Leaving the bootloader");
     if (switched && link_.AdapterReady) boot.SendAdapterSwitch(1);
@@ -175,10 +194,11 @@ void FirmwareUpdate::run(const FirmwareSettings& fw) {
     link_.Family = family::None;
     resumePoll();
     log(kSuccess);
+    return Outcome::Done;
 }
 
-bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>& lines,
-                                 const BootSessionKey& key) {
+Outcome FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>& lines,
+                                    const BootSessionKey& key) {
     const std::size_t count = lines.size();
     for (std::size_t j = 0; j < count; ++j) {
         const std::string& line = lines[j];
@@ -188,7 +208,7 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
             if (!frame || !sendFrame(boot, *frame, key, kEraseAck, reply)) {
                 log(kEraseError);
                 abandon(boot);
-                return false;
+                return Outcome::Refused;
             }
         }
         if (IsDataRecord(line)) {
@@ -200,7 +220,7 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
                               static_cast<int>(j));
                 log(text);
                 abandon(boot);
-                return false;
+                return Outcome::Refused;
             }
         }
         const std::size_t percent = j * 100 / count;
@@ -210,10 +230,10 @@ bool FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::string>&
                            "Writing the firmware");
         if (stop_ && stop_() && j + 1 < count) {
             boot.LeaveBootloader();
-            return false;
+            return Outcome::Cancelled;
         }
     }
-    return true;
+    return Outcome::Done;
 }
 
 bool FirmwareUpdate::sendFrame(BootLink& boot, BootFrameBytes frame, const BootSessionKey& key,

@@ -4,6 +4,7 @@
 // servo again.
 #pragma once
 
+#include "base/Outcome.h"
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "firmware/BootFrames.h"
@@ -42,17 +43,18 @@ public:
           settings_(settings), readOperation_(std::move(readOperation)) {}
 
     // The whole update; the outcome is told in the pane and by the poll timer's state.
-    void imgUPFClick();
+    Outcome imgUPFClick();
     // Saves a backup of the servo's block before the first report.
     void setBackup(std::function<void()> backup) { backup_ = std::move(backup); }
     // Asked after each line is sent; true leaves the bootloader there, with nothing logged.
     void setStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
 
 private:
-    void run(const FirmwareSettings& fw);
-    // Streams every line; false after a frame that was not acknowledged (already logged).
-    bool streamLines(BootLink& boot, const std::vector<std::string>& lines,
-                     const BootSessionKey& key);
+    Outcome run(const FirmwareSettings& fw);
+    // Streams every line; Refused after a frame that was not acknowledged (already logged),
+    // Cancelled when the stop request ended it between frames.
+    Outcome streamLines(BootLink& boot, const std::vector<std::string>& lines,
+                        const BootSessionKey& key);
     // Scrambles and sends one frame; true when its acknowledgement came back as expected.
     // reply holds the byte that came back (0 when none did).
     bool sendFrame(BootLink& boot, BootFrameBytes frame, const BootSessionKey& key,

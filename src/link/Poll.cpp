@@ -88,6 +88,7 @@ void ServoPoll::servoRemoved() {
     // The identity goes with the servo, so that the next one is never taken for it (the
     // firmware check compares with this name). The panel keeps its values.
     link_.ServoName.clear();
+    link_.Shown = {};
     shell_.resetIdentityLabels();
     if (servoGone_) servoGone_();
 }
@@ -116,20 +117,21 @@ void ServoPoll::identify(const std::uint8_t* a) {
     if (answer[kVersion2] == 1) {
         clock_.pause(kReportPauseMs);
         pane_.appendLine("Servo plug-in!");
-        const std::string version =
-            ShellModel::kFirmPrefix + VersionText(answer[1], answer[2], answer[3]);
+        const std::string version = VersionText(answer[1], answer[2], answer[3]);
         const bool upl = link_.Family == family::F855;
         if (link_.Family != family::F850 && !upl) return;
-        shell_.setLabel(upl ? "cxlbl7" : "cxlblFirm", version);
+        link_.Shown.firmware = version;
+        shell_.setLabel(upl ? "cxlbl7" : "cxlblFirm", ShellModel::kFirmPrefix + version);
         std::array<std::uint8_t, cmd::ImageLength> image{};
         if (!blocks_.ReadBlock(cmd::ServoRead, cmd::ImageAddress, cmd::ImageLength, image.data()))
             return;
         link_.ServoName = ServoNameFrom(&image[64]);
+        link_.Shown.name = ShownName(link_.ServoName);
+        link_.Shown.manufactured = DateText(image[50] + 2000, image[49], image[48]);
         shell_.setLabel(upl ? "cxlbl5" : "cxlblServoName",
                         ShellModel::kNamePrefix + link_.ServoName);
         shell_.setLabel(upl ? "cxlbl6" : "cxlblManuf",
-                        ShellModel::kManufPrefix +
-                            DateText(image[50] + 2000, image[49], image[48]));
+                        ShellModel::kManufPrefix + link_.Shown.manufactured);
         link_.RecentServo = upl ? false : CheckServoDate(image);
         loadPanel_(link_.Family, image);
         return;
@@ -142,15 +144,17 @@ void ServoPoll::identify(const std::uint8_t* a) {
                                ident.data()))
             return;
         link_.ServoName = ServoNameFrom(ident.data());
+        link_.Shown.name = ShownName(link_.ServoName);
         shell_.setLabel("cxlblServoName", ShellModel::kNamePrefix + link_.ServoName);
         char version[16];
         std::snprintf(version, sizeof version, "V%.2d%.2d", ident[10], ident[11]);
+        link_.Shown.firmware = version;
         shell_.setLabel("cxlblFirm", std::string(ShellModel::kFirmPrefix) + version);
         const unsigned d = ident[8] * 256u + ident[9];
-        shell_.setLabel("cxlblManuf",
-                        ShellModel::kManufPrefix + DateText(static_cast<int>(d >> 9) + 2000,
-                                                            static_cast<int>((d >> 5) & 15),
-                                                            static_cast<int>(d & 31)));
+        link_.Shown.manufactured =
+            DateText(static_cast<int>(d >> 9) + 2000, static_cast<int>((d >> 5) & 15),
+                     static_cast<int>(d & 31));
+        shell_.setLabel("cxlblManuf", ShellModel::kManufPrefix + link_.Shown.manufactured);
         std::array<std::uint8_t, cmd::Image438Length> image{};
         if (blocks_.ReadBlock(cmd::ServoRead, cmd::Image438Address, cmd::Image438Length,
                               image.data()))

@@ -14,40 +14,40 @@ constexpr int kAdvancedDialogOffset = 50;
 constexpr std::uint8_t kDefaultDone = 0xAA;
 } // namespace
 
-void ServoOperations::imgReadClick(bool shift) {
+Outcome ServoOperations::imgReadClick(bool shift) {
     if (shift && !p_.accessWord.empty() &&
         p_.pane.visibleText().find(p_.accessWord) != std::string::npos) {
         p_.dialogs.showAdvancedPower(kAdvancedDialogOffset, kAdvancedDialogOffset);
-        return;
+        return Outcome::Done;
     }
     if (!p_.link.AdapterReady || p_.link.PollBusy) {
         log("Error 01:Please check connect of module!");
-        return;
+        return Outcome::NoDevice;
     }
-    readServo(shift, false);
+    return readServo(shift, false);
 }
 
-bool ServoOperations::readServo(bool shift, bool quiet) {
+Outcome ServoOperations::readServo(bool shift, bool quiet) {
     if (p_.link.Family == family::F438) {
         std::array<std::uint8_t, cmd::Image438Length> image{};
         if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::Image438Address, cmd::Image438Length,
                                  image.data())) {
             log("Error 03:Can't read parameter!");
-            return false;
+            return Outcome::Refused;
         }
         p_.loadPanel(family::F438, image);
-        if (quiet) return true;
+        if (quiet) return Outcome::Done;
         log("Success read parameter!");
         if (shift) {
             log("High Level Read Mode!");
             p_.writeConfigFile(image.data(), cmd::Image438Length - 1);
         }
-        return true;
+        return Outcome::Done;
     }
     return readFamilyFromQuery(shift, quiet);
 }
 
-bool ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
+Outcome ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
     std::array<std::uint8_t, 4> r{};
     const bool answered = p_.blocks.ReadBlock(cmd::ServoQuery, 0, 4, r.data());
     ServoFamily found = family::None;
@@ -63,62 +63,62 @@ bool ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
         log("Error 02:Please check connect of module!");
         p_.link.Family = family::None;
         p_.link.ServoName.clear();
+        p_.link.Shown = {};
         p_.shell.resetIdentityLabels();
-        return false;
+        return Outcome::NoDevice;
     }
     p_.link.Family = found;
-    p_.shell.setLabel("cxlblFirm", ShellModel::kFirmPrefix + VersionText(r[1], r[2], r[3]));
+    p_.link.Shown.firmware = VersionText(r[1], r[2], r[3]);
+    p_.shell.setLabel("cxlblFirm", ShellModel::kFirmPrefix + p_.link.Shown.firmware);
 
     p_.clock.pause(kReportPauseMs);
     std::array<std::uint8_t, cmd::ImageLength> image{};
     if (!p_.blocks.ReadBlock(cmd::ServoRead, cmd::ImageAddress, cmd::ImageLength, image.data())) {
         log("Error 03:Can't read parameter!");
-        return false;
+        return Outcome::Refused;
     }
-    if (found == family::F760) return true; // read, never shown, nothing logged
+    if (found == family::F760) return Outcome::Done; // read, never shown, nothing logged
     p_.link.ServoName = ServoNameFrom(&image[64]);
     if (found == family::F850) {
+        p_.link.Shown.name = ShownName(p_.link.ServoName);
+        p_.link.Shown.manufactured = DateText(image[50] + 2000, image[49], image[48]);
         p_.shell.setLabel("cxlblServoName", ShellModel::kNamePrefix + p_.link.ServoName);
-        p_.shell.setLabel("cxlblManuf", ShellModel::kManufPrefix +
-                                            DateText(image[50] + 2000, image[49], image[48]));
+        p_.shell.setLabel("cxlblManuf", ShellModel::kManufPrefix + p_.link.Shown.manufactured);
         p_.link.RecentServo = CheckServoDate(image);
     } else {
         p_.link.RecentServo = false;
     }
     p_.loadPanel(found, image);
-    if (quiet) return true;
+    if (quiet) return Outcome::Done;
     log("Success read parameter!");
     if (shift && found == family::F850) {
         log("High Level Read Mode!");
         p_.writeConfigFile(image.data(), cmd::ImageLength);
     }
-    return true;
+    return Outcome::Done;
 }
 
-void ServoOperations::img5Click(bool shift) {
+Outcome ServoOperations::img5Click(bool shift) {
     if (!p_.link.AdapterReady || p_.link.Family == family::None || p_.link.PollBusy) {
         log("Error 05:Please check connect or module");
-        return;
+        return Outcome::NoDevice;
     }
     // A preview's values belong to no servo; neither they nor a file go out while it shows.
     if (p_.panel.source().isPreview()) {
         log(kPreviewRefusedLine);
-        return;
+        return Outcome::BadInput;
     }
-    if (shift)
-        writeFromFile();
-    else
-        writeFromPanel();
+    return shift ? writeFromFile() : writeFromPanel();
 }
 
-void ServoOperations::writeFromPanel() {
+Outcome ServoOperations::writeFromPanel() {
     const FamilyLayout* layout = familyLayout(p_.link.Family);
-    if (!layout) return; // Family holds only known codes
+    if (!layout) return Outcome::NoDevice; // Family holds only known codes
     std::array<std::uint8_t, kImageSize> work{};
     if (!p_.blocks.ReadBlock(cmd::ServoRead, layout->readAddress,
                              static_cast<std::uint16_t>(layout->imageLength), work.data())) {
         log("Error 04:Can't read parameter!");
-        return;
+        return Outcome::Refused;
     }
     backup(std::span(work.data(), layout->imageLength));
     ParamImage& image = sharedParamImage();
@@ -126,27 +126,29 @@ void ServoOperations::writeFromPanel() {
     if (layout->encode) layout->encode(p_.panel, std::span(image.data(), layout->imageLength));
     if (!sendSharedImage()) {
         log("Error 06:Can't write parameter!");
-        return;
+        return Outcome::Refused;
     }
     // The servo now holds what the panel shows.
     p_.panel.source().servoLoaded(p_.link.ServoName);
     log("Success write parameter!");
+    return Outcome::Done;
 }
 
-void ServoOperations::writeFromFile() {
+Outcome ServoOperations::writeFromFile() {
     log("High Level Write Mode!");
-    if (!p_.readConfigFile(sharedParamImage().data())) {
+    if (const Outcome read = p_.readConfigFile(sharedParamImage().data()); read != Outcome::Done) {
         log("Error 506:Can't write parameter!");
-        return;
+        return read;
     }
     backup();
     if (!sendSharedImage()) {
         log("Error 507:Can't write parameter!");
-        return;
+        return Outcome::Refused;
     }
     // The servo now holds the file's bytes, not what the panel shows.
     p_.panel.source().servoOverwritten();
     log("Success write parameter!");
+    return Outcome::Done;
 }
 
 bool ServoOperations::sendSharedImage() {
@@ -160,19 +162,20 @@ bool ServoOperations::sendSharedImage() {
     return p_.blocks.WriteBlock(cmd::ServoWrite, cmd::ImageAddress, cmd::ImageLength, image.data());
 }
 
-void ServoOperations::vgcrnrbtnCornerButton9Click() {
-    if (!p_.link.AdapterReady || p_.link.PollBusy) return;
+Outcome ServoOperations::vgcrnrbtnCornerButton9Click() {
+    if (!p_.link.AdapterReady || p_.link.PollBusy) return Outcome::NoDevice;
     backup();
     std::uint8_t answer = 0;
     const bool done = p_.blocks.ReadBlock(cmd::ServoDefault, 0, 1, &answer);
     if (!done || answer != kDefaultDone) {
         log("Error! Can't set default!");
-        return;
+        return Outcome::Refused;
     }
     log("Success to default!");
     // The panel shows what the servo now holds, so that the next Write does not undo the
-    // reset with the old values.
+    // reset with the old values. The reset is done whatever that read-back finds.
     readServo(false, true);
+    return Outcome::Done;
 }
 
 } // namespace servo

@@ -1,9 +1,10 @@
 // Read, Write and Default: the three operations that move a servo's parameters. Read loads
 // the block and shows it, Write sends the panel's values (or, with Shift, a parameter file's
-// bytes), Default asks the servo to restore its factory settings. Each reports its outcome
-// as one line in the message pane.
+// bytes), Default asks the servo to restore its factory settings. Each logs its outcome as
+// one line in the message pane and returns it.
 #pragma once
 
+#include "base/Outcome.h"
 #include "base/Ports.h"
 #include "base/ShellModel.h"
 #include "link/BlockTransfer.h"
@@ -29,9 +30,9 @@ struct OperationPorts {
     PanelLoader loadPanel;
     // Offers the first `count` bytes as an encrypted parameter file.
     std::function<void(const std::uint8_t* bytes, unsigned count)> writeConfigFile;
-    // Fills the buffer from an encrypted parameter file; false (with its own message) when
+    // Fills the buffer from an encrypted parameter file; not Done (with its own message) when
     // nothing was loaded.
-    std::function<bool(std::uint8_t* destination)> readConfigFile;
+    std::function<Outcome(std::uint8_t* destination)> readConfigFile;
     // The word that, typed into the pane, makes Shift+Read open the advanced power dialog.
     // Empty: no word opens it.
     std::string accessWord;
@@ -47,9 +48,9 @@ public:
 
     explicit ServoOperations(OperationPorts ports) : p_(std::move(ports)) {}
 
-    void imgReadClick(bool shift);
-    void img5Click(bool shift);
-    void vgcrnrbtnCornerButton9Click();
+    Outcome imgReadClick(bool shift);
+    Outcome img5Click(bool shift);
+    Outcome vgcrnrbtnCornerButton9Click();
 
 private:
     void log(const char* line) { p_.pane.appendLine(line); }
@@ -57,11 +58,11 @@ private:
         if (p_.backup) p_.backup(fresh);
     }
     // Read's reading of the servo: the block, shown on the panel. Quiet: no success line and
-    // no Shift mode (the read-back after Default). False after an error line.
-    bool readServo(bool shift, bool quiet);
-    bool readFamilyFromQuery(bool shift, bool quiet);
-    void writeFromPanel();
-    void writeFromFile();
+    // no Shift mode (the read-back after Default). Not Done after an error line.
+    Outcome readServo(bool shift, bool quiet);
+    Outcome readFamilyFromQuery(bool shift, bool quiet);
+    Outcome writeFromPanel();
+    Outcome writeFromFile();
     // Sends the shared image as the family writes it: 95 bytes at 0, or the 438 frame.
     bool sendSharedImage();
 

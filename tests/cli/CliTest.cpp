@@ -2,6 +2,7 @@
 // command's exit code and output, the servo's block and flash afterwards, and the texts it
 // gives when something fails.
 #include "CliTestKit.h"
+#include "cli/Json.h"
 
 #include "files/Backups.h"
 #include "link/Commands.h"
@@ -277,7 +278,7 @@ TEST_F(CliTest, BadArgumentsShowUsageAndTouchNothing) {
     EXPECT_TRUE(has(err.str(), "servoprog-cli: the --sim-... options need --sim\n"));
     out.str("");
     EXPECT_EQ(servo::cli::runCli({"--help"}, host), kDone);
-    EXPECT_EQ(out.str(), servo::cli::kUsage);
+    EXPECT_EQ(out.str(), servo::cli::Usage());
 }
 
 TEST_F(CliTest, FlashOfAnSfwpackFileLeavesTheFlashEqualToTheBinary) {
@@ -452,6 +453,57 @@ TEST_F(CliTest, JsonOutput) {
     r = b.run({"--json", "--sim-no-adapter", "--sim-servos", "none", "info"});
     EXPECT_EQ(r.code, kNoDevice);
     EXPECT_EQ(r.out, "{\"ok\":false,\"exit\":3,\"errors\":[\"no adapter found\"]}\n");
+}
+
+TEST_F(CliTest, NamesFromTheDeviceNeitherBreakJsonNorReachTheTerminalRaw) {
+    Bench b;
+    // A name with an escape sequence that would clear the screen and a byte that is no UTF-8.
+    b.sim.onPlug = [](servo::sim::SimServo& s) {
+        const std::uint8_t name[8] = {0x1B, '[', '2', 'J', 0xFF, 'A', 0xC2, 0x9B};
+        std::copy(name, name + 8, s.block.begin() + 64);
+    };
+    Result r = b.run({"info"});
+    ASSERT_EQ(r.code, kDone) << r.err;
+    EXPECT_TRUE(has(r.out, "name          \\x1b[2J\\xffA\\xc2\\x9b\n")) << r.out;
+    r = b.run({"--json", "info"});
+    ASSERT_EQ(r.code, kDone) << r.err;
+    servo::cli::JsonValue j;
+    ASSERT_NO_THROW(j = servo::cli::JsonValue::parse(r.out)) << r.out;
+    EXPECT_EQ(j["name"], "\x1b[2J\xEF\xBF\xBD"
+                         "A\xC2\x9B");
+}
+
+TEST_F(CliTest, ArgumentAndOutputMends) {
+    Bench b;
+    // An option after --out is no file name; with --json the error is an object too.
+    Result r = b.run({"read", "--out", "--json"});
+    EXPECT_EQ(r.code, kBadInput);
+    EXPECT_EQ(r.out, "{\"ok\":false,\"exit\":2,\"errors\":[\"--out needs a file name\"]}\n");
+    EXPECT_FALSE(std::filesystem::exists("--json"));
+    EXPECT_TRUE(has(r.err, "\n\nusage: servoprog-cli"));
+
+    // A parameter given twice takes its last value and is reported once.
+    r = b.run({"set", "travel=100", "travel=120"});
+    ASSERT_EQ(r.code, kDone) << r.err;
+    EXPECT_EQ(r.out, "travel       120\n");
+
+    // With -v each progress figure is shown once, however many frames it covers.
+    const Firmware fw = makeFirmware(dir, 4096);
+    r = b.run({"-v", "flash", fw.path});
+    ASSERT_EQ(r.code, kDone) << r.err;
+    std::vector<std::string> figures;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.back() == '%') figures.push_back(line);
+    ASSERT_GT(figures.size(), 2u);
+    EXPECT_EQ(std::adjacent_find(figures.begin(), figures.end()), figures.end()) << r.err;
+
+    // Standard output that cannot be written fails the run, and says so.
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    servo::cli::CliHost host{out, err, false, b.clock, b.settings, {}, &b.sim};
+    EXPECT_EQ(servo::cli::runCli({"--sim", "info"}, host), kBadInput);
+    EXPECT_TRUE(has(err.str(), "servoprog-cli: cannot write to standard output\n")) << err.str();
 }
 
 TEST_F(CliTest, VerboseShowsThePanesLinesAndNoHiddenWord) {

@@ -33,7 +33,7 @@ protected:
         writeFile(dir / "in.svc", file);
         dialogs.choose(dir / "in.svc");
         dest.fill(kUntouched);
-        return files.ReadConfigFile(dest.data());
+        return files.ReadConfigFile(dest.data()) == servo::Outcome::Done;
     }
     bool readText(const std::string& text) { return read(encrypt(text)); }
 
@@ -249,12 +249,12 @@ TEST_F(ConfigFile, TheNameIsComparedAfterTheDialogCloses) {
     EXPECT_EQ(dest[0], 0x42);
 }
 
-// The Shift-held Write logs "Error 506" on false, so every refusal is false and the
-// cancelled dialog and the oversized file add no line of their own.
+// The Shift-held Write logs "Error 506" when nothing was read, so the cancelled dialog and the
+// oversized file add no line of their own; the outcome tells a cancel from a bad file.
 TEST_F(ConfigFile, ReadIsFalseWhenNothingWasStored) {
     dest.fill(kUntouched);
     dialogs.cancel();
-    EXPECT_FALSE(files.ReadConfigFile(dest.data()));
+    EXPECT_EQ(files.ReadConfigFile(dest.data()), servo::Outcome::Cancelled);
     EXPECT_TRUE(pane.logged.empty());
     EXPECT_TRUE(notice.notices.empty());
 
@@ -263,7 +263,7 @@ TEST_F(ConfigFile, ReadIsFalseWhenNothingWasStored) {
         SCOPED_TRACE(p.string());
         notice.notices.clear();
         dialogs.choose(p);
-        EXPECT_FALSE(files.ReadConfigFile(dest.data()));
+        EXPECT_EQ(files.ReadConfigFile(dest.data()), servo::Outcome::BadInput);
         ASSERT_EQ(notice.notices.size(), 1u);
         EXPECT_EQ(notice.notices[0].caption, "Program Software");
         EXPECT_NE(notice.notices[0].text.find(p.string()), std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(ConfigFile, MissingOrMalformedKeysTurnTheFilesOff) {
         pane.logged.clear();
         f.WriteConfigFile(data.data(), 95);
         dest.fill(kUntouched);
-        EXPECT_FALSE(f.ReadConfigFile(dest.data()));
+        EXPECT_EQ(f.ReadConfigFile(dest.data()), servo::Outcome::BadInput);
         EXPECT_EQ(pane.logged, std::vector<std::string>(2, ParamFiles::kConfigDisabledLine));
         EXPECT_TRUE(restUntouched(0));
     }

@@ -66,7 +66,7 @@ TEST_F(OpensslCheck, AFileEncryptedByOpensslIsRead) {
     servo::ParamImage dest{};
     dest.fill(0xEE);
     dialogs.choose(dir / "theirs.svc");
-    ASSERT_TRUE(files.ReadConfigFile(dest.data()));
+    ASSERT_EQ(files.ReadConfigFile(dest.data()), servo::Outcome::Done);
     EXPECT_EQ(Bytes(dest.begin(), dest.begin() + 21), data);
     EXPECT_EQ(dest[21], 0xEE);
     EXPECT_TRUE(pane.logged.empty());

@@ -5,6 +5,9 @@
 
 #include <sys/wait.h>
 
+#include <map>
+#include <string>
+
 using namespace fwtest;
 using servo::ReportBytes;
 namespace cmd = servo::cmd;
@@ -173,11 +176,38 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          true,
          true},
     };
+    // What each row comes to for a front end. The bench's servo has not answered a poll, so
+    // a bootloader that does not answer means no servo.
+    using servo::Outcome::BadInput, servo::Outcome::Cancelled, servo::Outcome::Done,
+        servo::Outcome::NoDevice, servo::Outcome::Refused;
+    const std::map<std::string, servo::Outcome> results = {
+        {"adapter not ready", NoDevice},
+        {"poll busy after a failed tick", NoDevice},
+        {"boot query read fails", NoDevice},
+        {"boot query refused", NoDevice},
+        {"version starts with lower-case v", NoDevice},
+        {"boot version too old", Refused},
+        {"file dialog cancelled", Cancelled},
+        {"key exchange refused", Refused},
+        {"key exchange read fails", Refused},
+        {"header without @", BadInput},
+        {"identity differs", BadInput},
+        {"model differs", BadInput},
+        {"warning answered No", Cancelled},
+        {"damaged file", BadInput},
+        {"erase frame not acknowledged", Refused},
+        {"write frame not acknowledged", Refused},
+        {"write acknowledgement lost", Refused},
+        {"adapter removed while the warning is open", Refused},
+        {"adapter removed while the file dialog is open", Refused},
+        {"all lines sent", Done},
+    };
     for (const auto& o : outcomes) {
         SCOPED_TRACE(o.name);
         Bench b;
         o.arrange(b);
-        b.update.imgUPFClick();
+        EXPECT_EQ(b.update.imgUPFClick(), results.at(o.name))
+            << servo::describe(results.at(o.name));
         EXPECT_EQ(b.pane.logged, o.lines);
         EXPECT_EQ(b.leaveSent(), o.leave);
         EXPECT_EQ(b.boot.leaves(), o.leave ? 1 : 0) << "the leave pattern reached the bootloader";
