@@ -8,9 +8,9 @@
 #include "FuzzSupport.h"
 
 #include "core/Programmer.h"
-#include "crypto/XAes.h"
 #include "files/ConfigFile.h"
 #include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareText.h"
 #include "link/Report.h"
 #include "params/ParamImage.h"
 
@@ -28,12 +28,11 @@ struct Files {
 };
 
 std::string packFirmware(const char* name, const std::string& text) {
-    const std::string plain = fuzz::scratchFile("fw-plain.txt");
     const std::string packed = fuzz::scratchFile(name);
-    fuzz::writeFile(plain, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::array<std::uint8_t, 16> key;
-    key.fill(0x5A); // key_fill of the settings
-    if (!servo::TXAes().AESEncFile(plain.c_str(), packed.c_str(), key.data())) std::abort();
+    std::vector<std::uint8_t> bytes;
+    // 0x5A: key_fill of the settings
+    if (!servo::PackFirmwareText(text, 0x5A, bytes)) std::abort();
+    fuzz::writeFile(packed, bytes.data(), bytes.size());
     return packed;
 }
 

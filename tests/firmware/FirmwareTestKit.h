@@ -9,6 +9,7 @@
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
+#include "firmware/FirmwareText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/BlockTransfer.h"
 #include "link/Commands.h"
@@ -194,32 +195,15 @@ inline std::string joinLines(const Lines& lines) {
 // Packs plain text into a firmware file at `path` with the key of `fill` bytes.
 inline void packFirmware(const std::string& text, const std::string& path,
                          std::uint8_t fill = kKeyFill) {
-    const std::string plainPath = path + ".plain";
-    writeBytes(plainPath, Bytes(text.begin(), text.end()));
-    std::array<std::uint8_t, 16> key;
-    key.fill(fill);
-    servo::TXAes aes;
-    if (!aes.AESEncFile(plainPath.c_str(), path.c_str(), key.data()))
+    Bytes packed;
+    if (!servo::PackFirmwareText(text, fill, packed))
         throw std::runtime_error("cannot pack " + path);
-    std::filesystem::remove(plainPath);
+    writeBytes(path, packed);
 }
 
-// An Intel HEX data record with its checksum, written independently of the product code.
+// An Intel HEX data record with its checksum.
 inline std::string record(std::uint16_t address, const Bytes& data) {
-    Bytes b = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-               static_cast<std::uint8_t>(address & 0xFF), 0};
-    b.insert(b.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (auto x : b)
-        sum += x;
-    b.push_back(static_cast<std::uint8_t>(-sum));
-    std::string line = ":";
-    char pair[3];
-    for (auto x : b) {
-        std::snprintf(pair, sizeof pair, "%02X", x);
-        line += pair;
-    }
-    return line;
+    return servo::HexRecord(0, address, data.data(), data.size());
 }
 
 // Everything one run of the update needs, wired together: a ready adapter on a known
