@@ -15,6 +15,7 @@
 #include "app/TForm3.h"
 #include "app/Tooltips.h"
 #include "base/AtomicFile.h"
+#include "base/FileFilters.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -356,7 +357,7 @@ QMenu* TForm1::makePaneMenu() {
 
 bool TForm1::saveReportTrace() {
     if (!ports_.trace) return false;
-    const auto path = files_->saveFile("Trace file(*.txt)|*.txt", 1);
+    const auto path = files_->saveFile(filters::kSaveTrace, 1);
     if (!path) return false;
     std::string why;
     if (!ports_.trace->save(*path, kVersionLine, &why)) {
@@ -367,7 +368,7 @@ bool TForm1::saveReportTrace() {
 }
 
 bool TForm1::saveLog() {
-    const auto path = files_->saveFile("Log file(*.txt)|*.txt", 1);
+    const auto path = files_->saveFile(filters::kSaveLog, 1);
     if (!path) return false;
     QString text = vghdmHudMemo1_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
