@@ -41,6 +41,12 @@ std::string HexBytes(const std::uint8_t* data, std::size_t n, char separator) {
     return text;
 }
 
+int HexDigitValue(char c) {
+    unsigned v = 0;
+    const auto [at, ec] = std::from_chars(&c, &c + 1, v, 16);
+    return ec == std::errc() && at == &c + 1 ? static_cast<int>(v) : -1;
+}
+
 std::optional<std::uint32_t> ParseHex(std::string_view text) {
     std::uint32_t v = 0;
     const char* end = text.data() + text.size();

@@ -23,6 +23,8 @@ inline std::string HexBytes(const std::vector<std::uint8_t>& data, char separato
     return HexBytes(data.data(), data.size(), separator);
 }
 
+// The value of one hexadecimal digit, or -1 for any other character.
+int HexDigitValue(char c);
 // The whole text as one hexadecimal number; nothing for an empty text, a character that is
 // no digit, or a value above 32 bits.
 std::optional<std::uint32_t> ParseHex(std::string_view text);

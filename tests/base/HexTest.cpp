@@ -13,6 +13,11 @@ TEST(Hex, ParsesWholeTextsOfDigitsOnly) {
     EXPECT_EQ(servo::ParseHex("FFFFFFFF"), 0xFFFFFFFFu);
     for (const char* bad : {"", "100000000", "0x10", "-1", "+1", " 1", "1 ", "1G", "12\n"})
         EXPECT_FALSE(servo::ParseHex(bad)) << bad;
+    EXPECT_EQ(servo::HexDigitValue('0'), 0);
+    EXPECT_EQ(servo::HexDigitValue('f'), 15);
+    EXPECT_EQ(servo::HexDigitValue('F'), 15);
+    for (const char bad : {'g', 'G', '-', '+', ' ', '\0', 'x'})
+        EXPECT_EQ(servo::HexDigitValue(bad), -1) << bad;
     EXPECT_EQ(servo::ParseHexByte("7f"), 0x7F);
     EXPECT_FALSE(servo::ParseHexByte("7"));
     EXPECT_FALSE(servo::ParseHexByte("007"));
