@@ -8,6 +8,7 @@
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
 #include "app/TForm1.h"
+#include "common/FakePorts.h"
 #include "common/TestFiles.h"
 #include "link/Attachment.h"
 
@@ -38,20 +39,7 @@ const char* const kIni = "[firmware]\n"
                          "boot_query = 9A 41 C3 07\n"
                          "boot_leave = 5E 12 F0\n";
 
-struct ScriptedFiles : FileDialogPort {
-    std::optional<std::string> openFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> saveFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> next() {
-        if (answers.empty()) {
-            ADD_FAILURE() << "a file dialog opened with no answer scripted";
-            return std::nullopt;
-        }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<std::string>> answers;
-};
+using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
 struct ScriptedDialogs : DialogPort {
     bool askFirmwareWarning(const std::string& text, int, int) override {
@@ -63,10 +51,7 @@ struct ScriptedDialogs : DialogPort {
     bool yes = true;
 };
 
-struct Notices : NoticePort {
-    void showError(const std::string&, const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
+using Notices = testfiles::RecordedNotices;
 
 struct FixedRandom : RandomPort {
     std::uint32_t next() override { return n = n * 1103515245u + 12345u; }

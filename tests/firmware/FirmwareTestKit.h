@@ -3,6 +3,7 @@
 // counting random source, and firmware files made with the cipher component.
 #pragma once
 
+#include "common/FakePorts.h"
 #include "common/StringPane.h"
 #include "common/TestFiles.h"
 
@@ -47,27 +48,7 @@ inline const char* const kSettingsText = "[firmware]\n"
 
 using testfiles::StringPane;
 
-class ScriptedFiles : public servo::FileDialogPort {
-public:
-    std::optional<std::string> openFile(const std::string& filter, int index) override {
-        shown.push_back({filter, index});
-        if (whileOpen) whileOpen();
-        if (answers.empty()) {
-            ADD_FAILURE() << "an open dialog was shown with no answer scripted";
-            return std::nullopt;
-        }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> saveFile(const std::string&, int) override {
-        ADD_FAILURE() << "the update never saves";
-        return std::nullopt;
-    }
-    std::deque<std::optional<std::string>> answers; // empty optional: cancelled
-    std::vector<std::pair<std::string, int>> shown;
-    std::function<void()> whileOpen; // runs while the modal dialog is open
-};
+using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
 class ScriptedDialogs : public servo::DialogPort {
 public:
