@@ -41,16 +41,9 @@ const char* const kIni = "[firmware]\n"
 
 using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-struct ScriptedDialogs : DialogPort {
-    bool askFirmwareWarning(const std::string& text, int, int) override {
-        warnings.push_back(text);
-        return yes;
-    }
-    void showAdvancedPower(int, int) override {}
-    std::vector<std::string> warnings;
-    bool yes = true;
+struct ScriptedDialogs : testfiles::ScriptedWarnings {
+    ScriptedDialogs() { otherwise = true; }
 };
-
 using Notices = testfiles::RecordedNotices;
 
 struct FixedRandom : RandomPort {
@@ -142,7 +135,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     p().imgUPFClick(false);
 
     ASSERT_EQ(dialogs.warnings.size(), 1u);
-    EXPECT_NE(dialogs.warnings[0].find("module [ SRV850 ]"), std::string::npos);
+    EXPECT_NE(dialogs.warnings[0].text.find("module [ SRV850 ]"), std::string::npos);
     EXPECT_EQ(lastLine(), "Success Update!");
     const sim::SimBootloader& boot = *world.servo()->boot;
     EXPECT_EQ(boot.flash(), recordsOf(app::sampleFirmwareText(0x12, 0x34, "SRV850")));
@@ -164,12 +157,12 @@ TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQu
     p().tmr1Timer();
     ASSERT_TRUE(hands->makeSampleFirmware(QString::fromStdString(samplePath())));
     // Refused by the warning: nothing is written.
-    dialogs.yes = false;
+    dialogs.otherwise = false;
     ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_TRUE(world.servo()->boot->flash().empty());
     // Accepted: the update runs with the dropped file.
-    dialogs.yes = true;
+    dialogs.otherwise = true;
     ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
     EXPECT_EQ(dialogs.warnings.size(), 2u);
     EXPECT_EQ(lastLine(), "Success Update!");

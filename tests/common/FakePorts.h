@@ -66,4 +66,37 @@ private:
     }
 };
 
+// Answers the firmware-model warning from a queue, then with `otherwise`; a warning with
+// neither fails the test. Records every warning and every advanced power dialog.
+class ScriptedWarnings : public servo::DialogPort {
+public:
+    struct Warning {
+        std::string text;
+        int dx, dy;
+    };
+    bool askFirmwareWarning(const std::string& text, int dx, int dy) override {
+        warnings.push_back({text, dx, dy});
+        if (whileOpen) whileOpen();
+        if (answers.empty()) {
+            if (!otherwise) ADD_FAILURE() << "a warning was shown with no answer scripted";
+            return otherwise.value_or(false);
+        }
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void showAdvancedPower(int, int) override {
+        ++powerShown;
+        if (!powerExpected)
+            ADD_FAILURE() << "an advanced power dialog that the test did not expect";
+    }
+
+    std::deque<bool> answers;
+    std::optional<bool> otherwise;
+    std::vector<Warning> warnings;
+    std::function<void()> whileOpen; // runs while the modal dialog is open
+    bool powerExpected = true;
+    int powerShown = 0;
+};
+
 } // namespace testfiles

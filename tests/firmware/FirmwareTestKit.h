@@ -50,29 +50,10 @@ using testfiles::StringPane;
 
 using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-class ScriptedDialogs : public servo::DialogPort {
-public:
-    struct Warning {
-        std::string text;
-        int dx, dy;
-    };
-    bool askFirmwareWarning(const std::string& text, int dx, int dy) override {
-        warnings.push_back({text, dx, dy});
-        if (whileOpen) whileOpen();
-        if (answers.empty()) {
-            ADD_FAILURE() << "a warning was shown with no answer scripted";
-            return false;
-        }
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void showAdvancedPower(int, int) override { ADD_FAILURE() << "not part of the update"; }
-    std::deque<bool> answers;
-    std::vector<Warning> warnings;
-    std::function<void()> whileOpen; // runs while the modal dialog is open
+// The update never opens the advanced power dialog.
+struct ScriptedDialogs : testfiles::ScriptedWarnings {
+    ScriptedDialogs() { powerExpected = false; }
 };
-
 // Draw k gives (start + k) % 255, so a draw's value tells where it came from.
 class CountingRandom : public servo::RandomPort {
 public:
