@@ -13,6 +13,7 @@
 #include "firmware/FirmwareText.h"
 #include "link/Report.h"
 #include "params/ParamImage.h"
+#include "sim/SimWorld.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -229,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::QuietPane pane;
     static const bool trace = std::getenv("SERVOFUZZ_TRACE") != nullptr;
     pane.keepHistory = trace;
-    fuzz::QuietTimer timer;
+    servo::sim::ScriptedTimer timer;
     fuzz::CountingClock clock;
     Dialogs dialogs(in, hid, timer);
     fuzz::QuietNotice notice;
