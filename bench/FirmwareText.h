@@ -13,8 +13,7 @@ namespace servo::bench {
 std::string firmwareText(int records);
 // The number of erase lines in firmwareText(records).
 int eraseLinesFor(int records);
-// Writes the text encrypted as firmware file `path` (a plain copy goes beside it first and
-// is removed again); false when a file cannot be written.
+// Writes the text encrypted as firmware file `path`; false when it cannot be written.
 bool writeFirmwareFile(const std::string& text, const std::string& path, std::uint8_t keyFill);
 
 } // namespace servo::bench

@@ -132,13 +132,4 @@ private:
     }
 };
 
-class QuietTimer : public servo::PollTimer {
-public:
-    void setEnabled(bool on) override { on_ = on; }
-    bool isEnabled() const override { return on_; }
-
-private:
-    bool on_ = false;
-};
-
 } // namespace fuzz

@@ -8,11 +8,12 @@
 #include "FuzzSupport.h"
 
 #include "core/Programmer.h"
-#include "crypto/XAes.h"
 #include "files/ConfigFile.h"
 #include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareText.h"
 #include "link/Report.h"
 #include "params/ParamImage.h"
+#include "sim/SimWorld.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -28,12 +29,11 @@ struct Files {
 };
 
 std::string packFirmware(const char* name, const std::string& text) {
-    const std::string plain = fuzz::scratchFile("fw-plain.txt");
     const std::string packed = fuzz::scratchFile(name);
-    fuzz::writeFile(plain, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::array<std::uint8_t, 16> key;
-    key.fill(0x5A); // key_fill of the settings
-    if (!servo::TXAes().AESEncFile(plain.c_str(), packed.c_str(), key.data())) std::abort();
+    std::vector<std::uint8_t> bytes;
+    // 0x5A: key_fill of the settings
+    if (!servo::PackFirmwareText(text, 0x5A, bytes)) std::abort();
+    fuzz::writeFile(packed, bytes.data(), bytes.size());
     return packed;
 }
 
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::QuietPane pane;
     static const bool trace = std::getenv("SERVOFUZZ_TRACE") != nullptr;
     pane.keepHistory = trace;
-    fuzz::QuietTimer timer;
+    servo::sim::ScriptedTimer timer;
     fuzz::CountingClock clock;
     Dialogs dialogs(in, hid, timer);
     fuzz::QuietNotice notice;

@@ -43,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(n >= 0 && plain.size() == static_cast<std::size_t>(n));
         FUZZ_CHECK(written == plain);
         // The plain bytes pack into a file that opens to the same bytes.
-        const std::string repacked = fuzz::scratchFile("again.sfw");
-        FUZZ_CHECK(aes.AESEncFile(target.c_str(), repacked.c_str(), key.data()));
-        const std::vector<std::uint8_t> again = fuzz::readFile(repacked);
+        std::vector<std::uint8_t> again;
+        FUZZ_CHECK(aes.AESEncMem(written.data(), written.size(), again, key.data()));
         FUZZ_CHECK(again.size() == servo::kAesBlock * (1 + (plain.size() + 15) / 16));
         std::vector<std::uint8_t> reopened;
         FUZZ_CHECK(aes.AESDecMem(again.data(), again.size(), reopened, key.data()) ==

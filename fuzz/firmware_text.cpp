@@ -10,6 +10,7 @@
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
 #include "firmware/FirmwareFile.h"
+#include "firmware/FirmwareText.h"
 #include "link/LinkState.h"
 
 #include <algorithm>
@@ -123,12 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Packed into a firmware file and opened again, the text gives the same lines.
     if (flags & 2) {
-        const std::string plain = fuzz::scratchFile("firmware.txt");
         const std::string packed = fuzz::scratchFile("firmware.sfw");
-        fuzz::writeFile(plain, textBytes, text.size());
-        std::array<std::uint8_t, 16> key;
-        key.fill(0x5A);
-        FUZZ_CHECK(servo::TXAes().AESEncFile(plain.c_str(), packed.c_str(), key.data()));
+        std::vector<std::uint8_t> bytes;
+        FUZZ_CHECK(servo::PackFirmwareText(text, 0x5A, bytes));
+        fuzz::writeFile(packed, bytes.data(), bytes.size());
         fuzz::ScriptedFiles files;
         files.answers.push_back(packed);
         const servo::FirmwareFile file = servo::LoadFirmwareFile(files, 0x5A);

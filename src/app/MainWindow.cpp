@@ -16,6 +16,7 @@
 #include "app/Skin.h"
 #include "app/Tooltips.h"
 #include "base/AtomicFile.h"
+#include "base/FileFilters.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -374,7 +375,7 @@ QMenu* MainWindow::makePaneMenu() {
 
 bool MainWindow::saveReportTrace() {
     if (!ports_.trace) return false;
-    const auto path = files_->saveFile("Trace file(*.txt)|*.txt", 1);
+    const auto path = files_->saveFile(filters::kSaveTrace, 1);
     if (!path) return false;
     std::string why;
     if (!ports_.trace->save(*path, kVersionLine, &why)) {
@@ -385,7 +386,7 @@ bool MainWindow::saveReportTrace() {
 }
 
 bool MainWindow::saveLog() {
-    const auto path = files_->saveFile("Log file(*.txt)|*.txt", 1);
+    const auto path = files_->saveFile(filters::kSaveLog, 1);
     if (!path) return false;
     QString text = pane_->toPlainText();
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');

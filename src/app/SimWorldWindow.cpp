@@ -3,6 +3,7 @@
 #include "app/FileDialogs.h"
 #include "app/Placement.h"
 #include "app/SampleFirmware.h"
+#include "base/FileFilters.h"
 #include "link/Commands.h"
 #include "link/Poll.h"
 
@@ -365,7 +366,7 @@ QString SimWorldWindow::sampleModel() const {
 }
 
 void SimWorldWindow::makeSampleFirmwareAsked() {
-    const auto path = files_->saveFile("Servo firewire file(*.sfw)|*.sfw", 1);
+    const auto path = files_->saveFile(filters::kSaveFirmware, 1);
     if (path) makeSampleFirmware(QString::fromStdString(*path));
 }
 

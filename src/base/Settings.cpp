@@ -1,5 +1,7 @@
 #include "base/Settings.h"
 
+#include "base/Hex.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -19,13 +21,6 @@ std::string trim(const std::string& s) {
     while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
         --e;
     return s.substr(b, e - b);
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -94,12 +89,9 @@ std::optional<std::uint8_t> Settings::byte(const std::string& section,
     const std::string& s = *v;
     unsigned n = 0;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        if (s.size() > 4) return std::nullopt;
-        for (std::size_t i = 2; i < s.size(); ++i) {
-            int d = hexDigit(s[i]);
-            if (d < 0) return std::nullopt;
-            n = n * 16 + static_cast<unsigned>(d);
-        }
+        const auto v = s.size() > 4 ? std::nullopt : ParseHex(std::string_view(s).substr(2));
+        if (!v) return std::nullopt;
+        n = *v;
     } else {
         if (s.size() > 3) return std::nullopt;
         for (char c : s) {
@@ -122,7 +114,7 @@ Settings::bytes(const std::string& section, const std::string& key, std::size_t 
             if (pending >= 0) return std::nullopt; // a blank inside a digit pair
             continue;
         }
-        int d = hexDigit(c);
+        int d = HexDigitValue(c);
         if (d < 0) return std::nullopt;
         if (pending < 0) {
             pending = d;

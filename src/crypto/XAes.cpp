@@ -1,5 +1,7 @@
 #include "crypto/XAes.h"
 
+#include "base/Hex.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -314,13 +316,8 @@ long TXAes::GetFileSize(std::FILE* f) {
 }
 
 char* TXAes::HexToStr(const std::uint8_t* bytes, char* text, int count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    int i = 0;
-    for (; i < count; ++i) {
-        text[2 * i] = kDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    text[2 * std::max(count, 0)] = '\0';
+    const std::string digits = HexBytes(bytes, static_cast<std::size_t>(std::max(count, 0)), '\0');
+    std::memcpy(text, digits.c_str(), digits.size() + 1);
     return text;
 }
 
@@ -328,16 +325,9 @@ bool TXAes::StrToHex(const char* text, int textLen, std::uint8_t* bytes, int cou
     if (count < 0 || textLen < 0 || textLen > 2 * count) return false;
     std::string work(static_cast<std::size_t>(2 * count - textLen), '0');
     work.append(text, static_cast<std::size_t>(textLen));
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (char c : work)
-        if (digit(c) < 0) return false;
-    for (int i = 0; i < count; ++i)
-        bytes[i] = static_cast<std::uint8_t>(digit(work[2 * i]) * 16 + digit(work[2 * i + 1]));
+    const auto parsed = ParseHexBytes(work);
+    if (!parsed) return false;
+    std::copy(parsed->begin(), parsed->end(), bytes);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "files/ConfigFile.h"
 
+#include "base/Hex.h"
 #include "crypto/XAes.h"
 
 #include <algorithm>
@@ -100,9 +101,7 @@ std::string BuildConfigText(const std::string& servoName, const std::uint8_t* by
     text += servoName + "\r\n";
     text += std::to_string(n) + "\r\n";
     for (unsigned i = 0; i < n; ++i) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%.2X", static_cast<unsigned>(bytes[i]));
-        text += hex;
+        AppendHexByte(text, bytes[i]);
         text += "\r\n";
     }
     return text;

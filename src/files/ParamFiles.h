@@ -1,7 +1,9 @@
+#include "base/FileFilters.h"
 // Open and Save of plain parameter files (.svo), the hidden previews of Save, and the
 // encrypted parameter files (.svc) used by the Shift-held Read and Write.
 #pragma once
 
+#include "base/FileFilters.h"
 #include "base/Outcome.h"
 #include "base/Ports.h"
 #include "base/Settings.h"
@@ -31,10 +33,8 @@ struct ParamFilesPorts {
 
 class ParamFiles {
 public:
-    static constexpr const char* kOpenFilter = "Servo config file(*.svo)|*.svo|Servo firewire "
-                                               "file(*.sfw)|*.sfw|Servo config file(*.svc)|*.svc";
-    static constexpr const char* kSaveFilter =
-        "Servo config file(*.svo)|*.svo|Servo config file(*.svc)|*.svc";
+    static constexpr const char* kOpenFilter = filters::kOpenFiles;
+    static constexpr const char* kSaveFilter = filters::kSaveParams;
     static constexpr int kPlainEntry = 1;      // both dialogs
     static constexpr int kOpenConfigEntry = 3; // ".svc" in the open dialog
     static constexpr int kSaveConfigEntry = 2; // ".svc" in the save dialog

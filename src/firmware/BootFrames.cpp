@@ -1,16 +1,11 @@
 #include "firmware/BootFrames.h"
 
+#include "base/Hex.h"
+
 #include <algorithm>
 
 namespace servo {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Starts a frame as the bootloader expects it: 0xFF wherever nothing else is put.
 BootFrameBytes blankFrame() {
@@ -28,10 +23,7 @@ void fillFrom(BootFrameBytes& frame, std::size_t from, RandomPort& random) {
 
 std::optional<std::uint8_t> HexPairAt(const std::string& line, std::size_t pos) {
     if (pos < 1 || line.size() < pos + 1) return std::nullopt;
-    const int hi = hexDigit(line[pos - 1]);
-    const int lo = hexDigit(line[pos]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    return static_cast<std::uint8_t>(hi * 16 + lo);
+    return ParseHexByte(std::string_view(line).substr(pos - 1, 2));
 }
 
 bool IsEraseLine(const std::string& line) {
@@ -55,7 +47,7 @@ ParsedRecord ParseRecord(const std::string& line) {
     if (line.size() < 3 || (line.size() - 1) % 2 != 0) {
         // An odd digit left over is not a byte; a line too short holds no count.
         for (std::size_t i = 1; i < line.size(); ++i)
-            if (hexDigit(line[i]) < 0) {
+            if (HexDigitValue(line[i]) < 0) {
                 out.fault = RecordFault::NotHex;
                 return out;
             }

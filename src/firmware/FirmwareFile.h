@@ -3,6 +3,7 @@
 // servo on the adapter.
 #pragma once
 
+#include "base/FileFilters.h"
 #include "base/Ports.h"
 #include "link/LinkState.h"
 
@@ -16,8 +17,7 @@
 namespace servo {
 
 // The open dialog's entries; the firmware entry is the second.
-constexpr const char* kFirmwareFileFilter = "Servo config file(*.svo)|*.svo|Servo firewire "
-                                            "file(*.sfw)|*.sfw|Servo config file(*.svc)|*.svc";
+constexpr const char* kFirmwareFileFilter = filters::kOpenFiles;
 constexpr int kFirmwareFilterIndex = 2;
 // Firmware files are a few hundred kilobytes; anything far larger is not one.
 constexpr std::size_t kMaxFirmwareFileBytes = 16u << 20;

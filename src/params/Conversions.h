@@ -33,4 +33,11 @@ std::uint8_t truncLow8(long double value);
 // Rounds to the nearest whole number, ties to even.
 long double roundEven(long double value);
 
+// The sensitivity slider's levels by position, as the label and the plain parameters name
+// them; sensitivityName clamps the position to 0-3.
+inline constexpr const char* kSensitivityNames[] = {"Ultra High", "High", "Medium", "Low"};
+inline const char* sensitivityName(int position) {
+    return kSensitivityNames[position < 0 ? 0 : position > 3 ? 3 : position];
+}
+
 } // namespace servo::conv

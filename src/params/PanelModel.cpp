@@ -14,7 +14,6 @@ constexpr const char* kFutabaRange = "PPM Range: 450~1050 us";
 constexpr const char* kSanwaRange = "PPM Range: 130~470 us";
 constexpr const char* kPresetRanges[] = {"PPM Range: 500~2500 us", "PPM Range: 900~2100 us",
                                          "PPM Range: 1100~1900 us"};
-constexpr const char* kSensitivity[] = {"Ultra High", "High", "Medium", "Low"};
 
 // value x 100 / 255 with one decimal, as the PWM labels show it.
 std::string percentText(int value) {
@@ -356,7 +355,7 @@ void PanelModel::runLabelRule(Slider s) {
         setLabel(Label::L4, "Damping Factor: " + std::to_string(v));
         break;
     case Slider::Sensi:
-        setLabel(Label::L5, std::string("Sensitivity: ") + kSensitivity[std::clamp(v, 0, 3)]);
+        setLabel(Label::L5, std::string("Sensitivity: ") + conv::sensitivityName(v));
         break;
     case Slider::UplPWM:
         setLabel(Label::L13, "PWM Power: " + percentText(v) + " %");

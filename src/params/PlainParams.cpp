@@ -42,7 +42,6 @@ constexpr PlainParam kUpl[] = {
 
 constexpr const char* kFutabaBox = "vgchckbxCheckBox3";
 constexpr const char* kSanwaBox = "vgchckbxCheckBox4";
-constexpr const char* kSensitivity[] = {"Ultra High", "High", "Medium", "Low"};
 
 std::string oneDecimal(double v) {
     return fixedDecimals(v, 1);
@@ -244,7 +243,7 @@ std::string PlainText(const PanelModel& panel, const PlainParam& p) {
     switch (p.kind) {
     case K::Sensitivity: {
         const int v = static_cast<int>(panel.value(p.control).value_or(0));
-        return kSensitivity[std::clamp(v, 0, 3)];
+        return conv::sensitivityName(v);
     }
     case K::Switch:
         return panel.checked(p.control).value_or(false) ? "on" : "off";
@@ -276,7 +275,8 @@ PlainSetOutcome SetPlain(PanelModel& panel, const PlainParam& p, std::string_vie
     case K::SrMode:
         return setSr(panel, p, value);
     case K::Sensitivity:
-        return setNamed(panel, p, value, {std::begin(kSensitivity), std::end(kSensitivity)});
+        return setNamed(panel, p, value,
+                        {std::begin(conv::kSensitivityNames), std::end(conv::kSensitivityNames)});
     case K::LostSignal:
         return setNamed(panel, p, value, lostSignalNames(panel, p));
     default:

@@ -4,6 +4,7 @@
 
 #include "UserSettings.h"
 #include "app/MainWindow.h"
+#include "common/FakePorts.h"
 #include "sim/SimWorld.h"
 
 #include <QApplication>
@@ -16,23 +17,10 @@
 #include <vector>
 
 // File dialogs that are cancelled, and notices that are only recorded: nothing modal opens.
-struct CancelledFiles : servo::FileDialogPort {
-    std::optional<std::string> openFile(const std::string&, int) override {
-        ++shown;
-        return std::nullopt;
-    }
-    std::optional<std::string> saveFile(const std::string&, int) override {
-        ++shown;
-        return std::nullopt;
-    }
-    int shown = 0;
+struct CancelledFiles : testfiles::ScriptedFileDialogs {
+    CancelledFiles() { cancelUnscripted = true; }
 };
-struct RecordedNotices : servo::NoticePort {
-    void showError(const std::string& caption, const std::string& text) override {
-        notices.push_back(caption + ": " + text);
-    }
-    std::vector<std::string> notices;
-};
+using testfiles::RecordedNotices;
 
 struct Window : ::testing::Test {
     static void SetUpTestSuite() {

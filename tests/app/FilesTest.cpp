@@ -138,7 +138,7 @@ TEST_F(Files, DroppedParameterFileOpensAsOpenDoesAndJoinsTheRecentList) {
     testfiles::writeFile(svo, block);
     drop({QUrl::fromLocalFile(q(svo))}, true);
     EXPECT_EQ(panel().position(PanelModel::Slider::Angle), 77);
-    EXPECT_EQ(files.shown, 0); // no dialog asked
+    EXPECT_TRUE(files.calls.empty()); // no dialog asked
     EXPECT_EQ(app::Preferences::recentFiles(), QStringList{q(svo)});
 
     // Not taken: two files at once, another kind, a file that is not local.
@@ -166,7 +166,7 @@ TEST_F(Files, DroppedParameterFileOpensAsOpenDoesAndJoinsTheRecentList) {
     form->openRecent(q(svo));
     EXPECT_TRUE(app::Preferences::recentFiles().isEmpty());
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_NE(notices.notices[0].find("dropped.SVO"), std::string::npos);
+    EXPECT_NE(notices.notices[0].text.find("dropped.SVO"), std::string::npos);
 }
 
 TEST_F(Files, PreferencesLiveInTheUsersSettingsNotInTheShippedFile) {

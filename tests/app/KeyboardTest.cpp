@@ -110,7 +110,7 @@ TEST_F(Keyboard, KeysWorkAsClicksOnTheirButtonsAndShiftVariantsHoldShift) {
         EXPECT_EQ(clicks, (std::vector<std::pair<QString, bool>>{{c.button, c.shift}}));
     }
     // Open and Save asked for files (answered with a cancel).
-    EXPECT_EQ(files.shown, 3);
+    EXPECT_EQ(files.calls.size(), 3u);
     // Space and Enter on the focused button, Shift as held.
     clicks.clear();
     QTest::keyClick(child("vgcrnrbtnCornerButton1"), Qt::Key_Space, Qt::ShiftModifier);

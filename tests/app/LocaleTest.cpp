@@ -17,15 +17,10 @@ namespace {
 
 using servo::PanelModel;
 
-struct CountedWarnings : servo::DialogPort {
-    bool askFirmwareWarning(const std::string&, int, int) override {
-        ++asked;
-        return false;
-    }
-    void showAdvancedPower(int, int) override {}
-    int asked = 0;
+// Every warning is answered No.
+struct CountedWarnings : testfiles::ScriptedWarnings {
+    CountedWarnings() { otherwise = false; }
 };
-
 struct UserLocale : Window, ::testing::WithParamInterface<const char*> {
     void SetUp() override {
         saved_ = std::setlocale(LC_ALL, nullptr);
@@ -67,7 +62,7 @@ TEST_P(UserLocale, TheWindowShowsDecimalPointsAndComparesNamesByAsciiCase) {
     EXPECT_EQ(
         servo::CheckFirmwareHeader(header, {0x12, 0x34}, servo::family::F850, "MINI851", dialogs),
         servo::HeaderVerdict::WrongModel);
-    EXPECT_EQ(dialogs.asked, 0);
+    EXPECT_TRUE(dialogs.warnings.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UserLocale, ::testing::Values("de_DE.UTF-8", "tr_TR.UTF-8"),

@@ -78,7 +78,7 @@ TEST_F(PaneLog, ACancelWritesNothingAndAFileThatCannotBeWrittenIsNamed) {
     saves.answers = {path};
     chooseSaveLog();
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_NE(notices.notices[0].find(path), std::string::npos);
+    EXPECT_NE(notices.notices[0].text.find(path), std::string::npos);
 }
 
 // Open answers that record the folder each dialog was asked to start in.

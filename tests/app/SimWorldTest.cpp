@@ -8,6 +8,7 @@
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
+#include "common/FakePorts.h"
 #include "common/TestFiles.h"
 #include "link/Attachment.h"
 
@@ -38,35 +39,12 @@ const char* const kIni = "[firmware]\n"
                          "boot_query = 9A 41 C3 07\n"
                          "boot_leave = 5E 12 F0\n";
 
-struct ScriptedFiles : FileDialogPort {
-    std::optional<std::string> openFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> saveFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> next() {
-        if (answers.empty()) {
-            ADD_FAILURE() << "a file dialog opened with no answer scripted";
-            return std::nullopt;
-        }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<std::string>> answers;
-};
+using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-struct ScriptedDialogs : DialogPort {
-    bool askFirmwareWarning(const std::string& text, int, int) override {
-        warnings.push_back(text);
-        return yes;
-    }
-    void showAdvancedPower(int, int) override {}
-    std::vector<std::string> warnings;
-    bool yes = true;
+struct ScriptedDialogs : testfiles::ScriptedWarnings {
+    ScriptedDialogs() { otherwise = true; }
 };
-
-struct Notices : NoticePort {
-    void showError(const std::string&, const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
+using Notices = testfiles::RecordedNotices;
 
 struct FixedRandom : RandomPort {
     std::uint32_t next() override { return n = n * 1103515245u + 12345u; }
@@ -157,7 +135,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     p().imgUPFClick(false);
 
     ASSERT_EQ(dialogs.warnings.size(), 1u);
-    EXPECT_NE(dialogs.warnings[0].find("module [ SRV850 ]"), std::string::npos);
+    EXPECT_NE(dialogs.warnings[0].text.find("module [ SRV850 ]"), std::string::npos);
     EXPECT_EQ(lastLine(), "Success Update!");
     const sim::SimBootloader& boot = *world.servo()->boot;
     EXPECT_EQ(boot.flash(), recordsOf(app::sampleFirmwareText(0x12, 0x34, "SRV850")));
@@ -179,12 +157,12 @@ TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQu
     p().tmr1Timer();
     ASSERT_TRUE(hands->makeSampleFirmware(QString::fromStdString(samplePath())));
     // Refused by the warning: nothing is written.
-    dialogs.yes = false;
+    dialogs.otherwise = false;
     ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_TRUE(world.servo()->boot->flash().empty());
     // Accepted: the update runs with the dropped file.
-    dialogs.yes = true;
+    dialogs.otherwise = true;
     ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(samplePath()))}));
     EXPECT_EQ(dialogs.warnings.size(), 2u);
     EXPECT_EQ(lastLine(), "Success Update!");

@@ -1,5 +1,6 @@
 // Blocks, CBC buffers, key length and the hex conversions of TXAes.
 #include "crypto/XAes.h"
+#include "common/FakePorts.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ using servo::TXAes;
 
 namespace {
 
-class RecordingNotices : public servo::NoticePort {
-public:
-    void showError(const std::string& caption, const std::string& text) override {
-        shown.emplace_back(caption, text);
-    }
-    std::vector<std::pair<std::string, std::string>> shown;
-};
+using testfiles::RecordedNotices;
 
 TXAes withKeyLen(int len) {
     TXAes aes;
@@ -113,7 +108,7 @@ TEST(XAesCore, BlockRefusesContextOfOtherDirectionOrRefusedKey) {
 }
 
 TEST(XAesKeyLen, RefusalRaisesNoticeAndKeepsLength) {
-    RecordingNotices notices;
+    RecordedNotices notices;
     TXAes aes(&notices);
     EXPECT_EQ(aes.KeyLen(), 16);
     aes.SetKeyLen(32);
@@ -121,15 +116,15 @@ TEST(XAesKeyLen, RefusalRaisesNoticeAndKeepsLength) {
         aes.SetKeyLen(bad);
         EXPECT_EQ(aes.KeyLen(), 32) << bad;
     }
-    ASSERT_EQ(notices.shown.size(), 5u);
-    for (const auto& [caption, text] : notices.shown) {
+    ASSERT_EQ(notices.notices.size(), 5u);
+    for (const auto& [caption, text] : notices.notices) {
         EXPECT_EQ(caption, "Error");
         EXPECT_EQ(text, "密钥长度只能为16，24，32");
     }
     // Accepted lengths raise nothing.
     aes.SetKeyLen(16);
     aes.SetKeyLen(24);
-    EXPECT_EQ(notices.shown.size(), 5u);
+    EXPECT_EQ(notices.notices.size(), 5u);
 
     TXAes silent(nullptr);
     silent.SetKeyLen(20);

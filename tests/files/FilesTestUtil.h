@@ -1,6 +1,7 @@
 // Stand-ins for the ports the parameter files use, and a fixture that wires them.
 #pragma once
 
+#include "common/FakePorts.h"
 #include "common/StringPane.h"
 #include "common/TestFiles.h"
 
@@ -26,56 +27,11 @@ namespace filestest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Answers file dialogs from a queue and records what each was asked with. `whileOpen` runs
-// inside the dialog, the way a poll tick can.
-class ScriptedDialogs : public servo::FileDialogPort {
-public:
-    struct Call {
-        bool save;
-        std::string filter;
-        int index;
-    };
-
-    std::optional<std::string> openFile(const std::string& filter, int index) override {
-        return answer(false, filter, index);
-    }
-    std::optional<std::string> saveFile(const std::string& filter, int index) override {
-        return answer(true, filter, index);
-    }
-
-    void choose(const std::filesystem::path& p) { answers.push_back(p.string()); }
-    void cancel() { answers.push_back(std::nullopt); }
-
-    std::deque<std::optional<std::string>> answers;
-    std::vector<Call> calls;
-    std::function<void()> whileOpen;
-
-private:
-    std::optional<std::string> answer(bool save, const std::string& filter, int index) {
-        calls.push_back({save, filter, index});
-        if (whileOpen) whileOpen();
-        if (answers.empty()) {
-            ADD_FAILURE() << "a file dialog that the test did not expect";
-            return std::nullopt;
-        }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
+using ScriptedDialogs = testfiles::ScriptedFileDialogs;
 
 using testfiles::StringPane;
 
-class RecordingNotice : public servo::NoticePort {
-public:
-    struct Notice {
-        std::string caption, text;
-    };
-    void showError(const std::string& caption, const std::string& text) override {
-        notices.push_back({caption, text});
-    }
-    std::vector<Notice> notices;
-};
+using RecordingNotice = testfiles::RecordedNotices;
 
 inline constexpr const char* kTestIni = R"(
 [files]

@@ -3,12 +3,14 @@
 // counting random source, and firmware files made with the cipher component.
 #pragma once
 
+#include "common/FakePorts.h"
 #include "common/StringPane.h"
 #include "common/TestFiles.h"
 
 #include "base/Ports.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
+#include "firmware/FirmwareText.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/BlockTransfer.h"
 #include "link/Commands.h"
@@ -46,51 +48,12 @@ inline const char* const kSettingsText = "[firmware]\n"
 
 using testfiles::StringPane;
 
-class ScriptedFiles : public servo::FileDialogPort {
-public:
-    std::optional<std::string> openFile(const std::string& filter, int index) override {
-        shown.push_back({filter, index});
-        if (whileOpen) whileOpen();
-        if (answers.empty()) {
-            ADD_FAILURE() << "an open dialog was shown with no answer scripted";
-            return std::nullopt;
-        }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<std::string> saveFile(const std::string&, int) override {
-        ADD_FAILURE() << "the update never saves";
-        return std::nullopt;
-    }
-    std::deque<std::optional<std::string>> answers; // empty optional: cancelled
-    std::vector<std::pair<std::string, int>> shown;
-    std::function<void()> whileOpen; // runs while the modal dialog is open
-};
+using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-class ScriptedDialogs : public servo::DialogPort {
-public:
-    struct Warning {
-        std::string text;
-        int dx, dy;
-    };
-    bool askFirmwareWarning(const std::string& text, int dx, int dy) override {
-        warnings.push_back({text, dx, dy});
-        if (whileOpen) whileOpen();
-        if (answers.empty()) {
-            ADD_FAILURE() << "a warning was shown with no answer scripted";
-            return false;
-        }
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void showAdvancedPower(int, int) override { ADD_FAILURE() << "not part of the update"; }
-    std::deque<bool> answers;
-    std::vector<Warning> warnings;
-    std::function<void()> whileOpen; // runs while the modal dialog is open
+// The update never opens the advanced power dialog.
+struct ScriptedDialogs : testfiles::ScriptedWarnings {
+    ScriptedDialogs() { powerExpected = false; }
 };
-
 // Draw k gives (start + k) % 255, so a draw's value tells where it came from.
 class CountingRandom : public servo::RandomPort {
 public:
@@ -196,32 +159,15 @@ inline std::string joinLines(const Lines& lines) {
 // Packs plain text into a firmware file at `path` with the key of `fill` bytes.
 inline void packFirmware(const std::string& text, const std::string& path,
                          std::uint8_t fill = kKeyFill) {
-    const std::string plainPath = path + ".plain";
-    writeBytes(plainPath, Bytes(text.begin(), text.end()));
-    std::array<std::uint8_t, 16> key;
-    key.fill(fill);
-    servo::TXAes aes;
-    if (!aes.AESEncFile(plainPath.c_str(), path.c_str(), key.data()))
+    Bytes packed;
+    if (!servo::PackFirmwareText(text, fill, packed))
         throw std::runtime_error("cannot pack " + path);
-    std::filesystem::remove(plainPath);
+    writeBytes(path, packed);
 }
 
-// An Intel HEX data record with its checksum, written independently of the product code.
+// An Intel HEX data record with its checksum.
 inline std::string record(std::uint16_t address, const Bytes& data) {
-    Bytes b = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(address >> 8),
-               static_cast<std::uint8_t>(address & 0xFF), 0};
-    b.insert(b.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (auto x : b)
-        sum += x;
-    b.push_back(static_cast<std::uint8_t>(-sum));
-    std::string line = ":";
-    char pair[3];
-    for (auto x : b) {
-        std::snprintf(pair, sizeof pair, "%02X", x);
-        line += pair;
-    }
-    return line;
+    return servo::HexRecord(0, address, data.data(), data.size());
 }
 
 // Everything one run of the update needs, wired together: a ready adapter on a known

@@ -241,10 +241,10 @@ TEST(FirmwareUpdate, SuccessWritesTheFlashAndLetsThePollMeetTheServoAfresh) {
               (std::vector<std::uint8_t>{cmd::BootQuery, cmd::BootKeyExchange, cmd::BootFrame,
                                          cmd::BootFrame, cmd::BootFrame, cmd::BootLeave}));
     EXPECT_EQ(b.clock.pauses, std::vector<int>{5}) << "the only pause: after the boot query";
-    ASSERT_EQ(b.files.shown.size(), 1u);
-    EXPECT_EQ(b.files.shown[0].first, "Servo config file(*.svo)|*.svo|Servo firewire "
-                                      "file(*.sfw)|*.sfw|Servo config file(*.svc)|*.svc");
-    EXPECT_EQ(b.files.shown[0].second, 2);
+    ASSERT_EQ(b.files.calls.size(), 1u);
+    EXPECT_EQ(b.files.calls[0].filter, "Servo config file(*.svo)|*.svo|Servo firewire "
+                                       "file(*.sfw)|*.sfw|Servo config file(*.svc)|*.svc");
+    EXPECT_EQ(b.files.calls[0].index, 2);
     EXPECT_TRUE(b.dialogs.warnings.empty());
     ASSERT_FALSE(b.progress.steps.empty());
     EXPECT_EQ(b.progress.steps.back().first, 1.0);

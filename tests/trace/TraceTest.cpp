@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/SampleFirmware.h"
 #include "cli/CliTestKit.h"
+#include "common/FakePorts.h"
 #include "link/ReportTrace.h"
 
 #include <QAction>
@@ -153,12 +154,7 @@ struct Answers : FileDialogPort, DialogPort {
     void showAdvancedPower(int, int) override {}
     std::deque<std::optional<std::string>> queue;
 };
-struct Notices : NoticePort {
-    void showError(const std::string& c, const std::string& t) override {
-        shown.push_back(c + ": " + t);
-    }
-    std::vector<std::string> shown;
-};
+using Notices = testfiles::RecordedNotices;
 
 struct Window : ::testing::Test {
     static void SetUpTestSuite() {
@@ -216,7 +212,7 @@ TEST_F(Window, ReadAndWriteSaveTheSameTraceLinesAsTheCommandLine) {
     ASSERT_TRUE(form->click("write", false));
     const std::string windowPath = (dir / "window.txt").string();
     saveTraceTo(windowPath);
-    ASSERT_TRUE(notices.shown.empty());
+    ASSERT_TRUE(notices.notices.empty());
 
     clitest::Bench bench;
     const std::string svo = (dir / "p.svo").string();

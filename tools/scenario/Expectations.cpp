@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Scene.h"
 
+#include "base/Hex.h"
 #include "crypto/XAes.h"
 #include "files/Backups.h"
 #include "files/ConfigFile.h"
@@ -287,10 +288,9 @@ void flash(Scene& s, const Args& a) {
     if (a.size() < 2) a.bad();
     std::string_view at = a[0];
     if (at.size() > 2 && at[0] == '0' && (at[1] == 'x' || at[1] == 'X')) at.remove_prefix(2);
-    unsigned long address = 0;
-    auto [p, ec] = std::from_chars(at.data(), at.data() + at.size(), address, 16);
-    if (at.empty() || ec != std::errc() || p != at.data() + at.size() || address > 0xFFFF)
-        a.bad("not a hexadecimal address: " + a[0]);
+    const auto parsed = ParseHex(at);
+    if (!parsed || *parsed > 0xFFFF) a.bad("not a hexadecimal address: " + a[0]);
+    const std::uint32_t address = *parsed;
     const auto bytes = a.hex(1);
     const auto& boot = bootOf(s, "flash");
     std::string have;

@@ -1,6 +1,7 @@
 #include "Script.h"
 
 #include "base/Ascii.h"
+#include "base/Hex.h"
 
 #include <charconv>
 
@@ -9,13 +10,6 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = asciiLower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 } // namespace
@@ -86,11 +80,9 @@ std::optional<std::vector<std::uint8_t>> parseHex(const std::vector<Word>& words
     for (std::size_t k = from; k < words.size(); ++k) {
         const std::string& t = words[k].text;
         if (words[k].quoted || t.empty() || t.size() % 2 != 0) return std::nullopt;
-        for (std::size_t i = 0; i < t.size(); i += 2) {
-            const int hi = hexDigit(t[i]), lo = hexDigit(t[i + 1]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-        }
+        const auto bytes = ParseHexBytes(t);
+        if (!bytes) return std::nullopt;
+        out.insert(out.end(), bytes->begin(), bytes->end());
     }
     return out;
 }
@@ -112,14 +104,7 @@ std::optional<double> parseReal(const std::string& text) {
 }
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t n) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) s += ' ';
-        s += digits[bytes[i] >> 4];
-        s += digits[bytes[i] & 15];
-    }
-    return s;
+    return HexBytes(bytes, n);
 }
 
 std::string reportText(const std::uint8_t* bytes, std::size_t n) {

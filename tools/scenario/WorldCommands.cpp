@@ -4,8 +4,8 @@
 #include "Commands.h"
 #include "Scene.h"
 
-#include "crypto/XAes.h"
 #include "files/ConfigFile.h"
+#include "firmware/FirmwareText.h"
 
 #include <algorithm>
 #include <array>
@@ -159,23 +159,9 @@ void faultAt(Scene& s, const Args& a) {
 std::vector<std::uint8_t> firmwareFile(Scene& s, const std::string& text) {
     auto fill = s.settings.byte("firmware", "key_fill");
     if (!fill) settingsLack("[firmware] key_fill");
-    std::array<std::uint8_t, 16> key;
-    key.fill(*fill);
-    const auto plain = s.pathOf(".plain-firmware");
-    const auto packed = s.pathOf(".packed-firmware");
-    {
-        std::ofstream out(plain, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    TXAes aes;
-    const bool ok = aes.AESEncFile(plain.c_str(), packed.c_str(), key.data());
-    std::ifstream in(packed, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    std::error_code ignored;
-    std::filesystem::remove(plain, ignored);
-    std::filesystem::remove(packed, ignored);
-    if (!ok) throw Failure{"cannot pack the firmware text", false};
+    std::vector<std::uint8_t> bytes;
+    if (!PackFirmwareText(text, *fill, bytes))
+        throw Failure{"cannot pack the firmware text", false};
     return bytes;
 }
 

@@ -1,5 +1,8 @@
 #include "PlainFirmware.h"
 
+#include "base/Hex.h"
+#include "firmware/FirmwareText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,51 +12,6 @@ namespace sfwpack {
 namespace {
 
 constexpr std::size_t kMaxRecordData = 16; // what one bootloader frame carries
-
-std::string hex2(unsigned v) {
-    char t[3];
-    std::snprintf(t, sizeof t, "%02X", v & 0xFFu);
-    return t;
-}
-
-std::string hexAddress(std::uint32_t v) {
-    char t[12];
-    std::snprintf(t, sizeof t, "%08X", static_cast<unsigned>(v));
-    return t;
-}
-
-int digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::vector<std::uint8_t>> hexBytes(const std::string& digits) {
-    if (digits.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int hi = digit(digits[i]), lo = digit(digits[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-    }
-    return out;
-}
-
-std::string record(std::uint16_t address, std::uint8_t type, const std::uint8_t* data,
-                   std::size_t n) {
-    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(n),
-                                       static_cast<std::uint8_t>(address >> 8),
-                                       static_cast<std::uint8_t>(address & 0xFF), type};
-    bytes.insert(bytes.end(), data, data + n);
-    unsigned sum = 0;
-    std::string text = ":";
-    for (const auto b : bytes) {
-        sum += b;
-        text += hex2(b);
-    }
-    return text + hex2(0x100u - (sum & 0xFFu));
-}
 
 struct Line {
     std::string body, end; // the text and its own line break
@@ -104,7 +62,8 @@ Prepared PreparePlainFirmware(const std::string& text) {
         for (const char c : body) {
             const auto u = static_cast<unsigned char>(c);
             if (u == 0) return refuse("a NUL byte, which ends the text for the programmer");
-            if (u < 0x20 && u != '\t') return refuse("the control character 0x" + hex2(u));
+            if (u < 0x20 && u != '\t')
+                return refuse("the control character 0x" + servo::HexByte(u));
         }
         if (i == 0) {
             if (body.find('@') == std::string::npos)
@@ -117,12 +76,12 @@ Prepared PreparePlainFirmware(const std::string& text) {
             continue;
         }
         if (body[0] != ':') return refuse("a \":\" inside a line that is no Intel HEX record");
-        const auto bytes = hexBytes(body.substr(1));
+        const auto bytes = servo::ParseHexBytes(std::string_view(body).substr(1));
         if (!bytes || bytes->size() < 5)
             return refuse("not an Intel HEX record (it needs pairs of hexadecimal digits)");
         const std::size_t count = (*bytes)[0];
         if (bytes->size() != count + 5)
-            return refuse("the byte count " + hex2(static_cast<unsigned>(count)) +
+            return refuse("the byte count " + servo::HexByte(static_cast<unsigned>(count)) +
                           " does not fit the record's " + std::to_string(bytes->size() - 5) +
                           " data bytes");
         unsigned sum = 0;
@@ -132,8 +91,8 @@ Prepared PreparePlainFirmware(const std::string& text) {
             unsigned without = 0;
             for (std::size_t k = 0; k + 1 < bytes->size(); ++k)
                 without += (*bytes)[k];
-            return refuse("wrong checksum " + hex2(bytes->back()) + " (it should be " +
-                          hex2(0x100u - (without & 0xFFu)) + ")");
+            return refuse("wrong checksum " + servo::HexByte(bytes->back()) + " (it should be " +
+                          servo::HexByte(0x100u - (without & 0xFFu)) + ")");
         }
         const auto address = static_cast<std::uint16_t>((*bytes)[1] << 8 | (*bytes)[2]);
         const std::uint8_t type = (*bytes)[3];
@@ -144,9 +103,9 @@ Prepared PreparePlainFirmware(const std::string& text) {
                 dataUpper = upper;
                 dataUpperLine = i + 1;
             } else if (*dataUpper != upper) {
-                return refuse("data under a second upper address " + hexAddress(upper) +
+                return refuse("data under a second upper address " + servo::HexNumber(upper, 8) +
                               " (the data from line " + std::to_string(dataUpperLine) +
-                              " is under " + hexAddress(*dataUpper) +
+                              " is under " + servo::HexNumber(*dataUpper, 8) +
                               "); the programmer sends 16-bit addresses only, so they would "
                               "be written over each other");
             }
@@ -160,8 +119,9 @@ Prepared PreparePlainFirmware(const std::string& text) {
             lastLong = i + 1;
             for (std::size_t at = 0; at < count; at += kMaxRecordData) {
                 const std::size_t n = std::min(kMaxRecordData, count - at);
-                p.text += record(static_cast<std::uint16_t>(address + at), 0x00, data + at, n) +
-                          (lines[i].end.empty() ? std::string("\r\n") : lines[i].end);
+                p.text +=
+                    servo::HexRecord(0x00, static_cast<std::uint16_t>(address + at), data + at, n) +
+                    (lines[i].end.empty() ? std::string("\r\n") : lines[i].end);
                 ++madeRecords;
             }
             if (lines[i].end.empty()) p.text.resize(p.text.size() - 2);
@@ -179,7 +139,7 @@ Prepared PreparePlainFirmware(const std::string& text) {
             p.text += body + lines[i].end;
             break;
         default:
-            return refuse("unknown record type " + hex2(type));
+            return refuse("unknown record type " + servo::HexByte(type));
         }
     }
     if (longRecords > 0)

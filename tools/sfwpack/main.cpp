@@ -16,6 +16,7 @@
 #include "base/AtomicFile.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
+#include "firmware/FirmwareText.h"
 #include "servoprog_version.h"
 
 namespace fs = std::filesystem;
@@ -161,8 +162,7 @@ int main(int argc, char** argv) {
             sfwpack::PreparePlainFirmware(std::string(input.begin(), input.end()));
         if (!prepared.ok) {
             status = fail(in + " " + prepared.error + "; nothing was written");
-        } else if (!aes.AESEncMem(reinterpret_cast<const std::uint8_t*>(prepared.text.data()),
-                                  prepared.text.size(), output, key.data())) {
+        } else if (!servo::PackFirmwareText(prepared.text, *fill, output)) {
             status = fail("cannot encrypt " + in);
         } else if (output.size() > sfwpack::kMaxPackedBytes) {
             status = fail(in + " makes a firmware file of " + std::to_string(output.size()) +
