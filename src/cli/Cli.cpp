@@ -1,7 +1,8 @@
 #include "cli/Cli.h"
 
+#include "base/Platform.h"
+
 #include "cli/CliPorts.h"
-#include "cli/HidapiSource.h"
 #include "cli/Json.h"
 #include "cli/SimDriver.h"
 #include "core/Programmer.h"
@@ -238,8 +239,8 @@ int errorExit(const std::string& line) {
 // Why a file cannot be read, or empty when it can.
 std::optional<std::string> unreadable(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::strerror(EISDIR);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (std::filesystem::is_directory(platform::pathFromUtf8(path), ec)) return std::strerror(EISDIR);
+    std::FILE* f = platform::openFile(path, "rb");
     if (!f) return std::strerror(errno);
     std::fclose(f);
     return std::nullopt;
@@ -532,7 +533,7 @@ int Session::read() {
     out = operate([this] { programmer_->imgSaveClick(false); }, nullptr, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
-    const auto bytes = static_cast<long long>(std::filesystem::file_size(*o_.out, ec));
+    const auto bytes = static_cast<long long>(std::filesystem::file_size(platform::pathFromUtf8(*o_.out), ec));
     if (o_.json) {
         Json j;
         j.boolean("ok", true)
@@ -800,7 +801,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
     sim::RecordingClock counted;
     Clock& clock = o.simInstant ? static_cast<Clock&>(counted) : host.clock;
     std::unique_ptr<SimDriver> ownSim;
-    std::unique_ptr<HidapiSource> hidapi;
+    std::unique_ptr<DeviceSource> hidapi;
     DeviceSource* source = nullptr;
     if (o.sim) {
         if (!host.sim) ownSim = std::make_unique<SimDriver>();
@@ -808,7 +809,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         driver.configure(o.simOptions, host.settings);
         source = &driver;
     } else {
-        hidapi = std::make_unique<HidapiSource>(clock);
+        hidapi = makeAdapterSource(clock);
         source = hidapi.get();
     }
     Session session(o, host, *source, clock);

@@ -1,47 +1,24 @@
 // servoprog-cli: the servo programmer on the command line.
+#include "base/Platform.h"
 #include "cli/Cli.h"
 #include "cli/CliPorts.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <filesystem>
 #include <iostream>
 
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) {
-    interrupted = 1;
-}
-
-std::string exeDir(const char* argv0) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) self = fs::absolute(argv0, ec);
-    return self.parent_path().string();
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
+    namespace platform = servo::platform;
     // The first Ctrl-C ends `each` after the servo at hand; a second one ends the program.
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    platform::installInterruptHandler();
+    platform::useUtf8Console();
 
     servo::cli::SleepClock clock;
-    servo::cli::CliHost host{std::cout,
-                             std::cerr,
-                             ::isatty(STDERR_FILENO) == 1,
-                             clock,
-                             servo::Settings::loadFor(exeDir(argv[0])),
-                             [] { return interrupted != 0; },
-                             nullptr};
-    return servo::cli::runCli(std::vector<std::string>(argv + 1, argv + argc), host);
+    servo::cli::CliHost host{
+        std::cout,
+        std::cerr,
+        platform::stderrIsTerminal(),
+        clock,
+        servo::Settings::loadFor(platform::utf8FromPath(platform::executableDir(argv[0]))),
+        [] { return platform::interrupted(); },
+        nullptr};
+    return servo::cli::runCli(platform::utf8Arguments(argc, argv), host);
 }

@@ -1,5 +1,6 @@
 #include "files/ParamFiles.h"
 
+#include "base/Platform.h"
 #include "params/Codecs.h"
 
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ bool knownFamily(ServoFamily f) {
 
 // Opens path for reading and gives its size; errno-style code in `error` on failure.
 File openForReading(const std::string& path, long long& size, int& error) {
-    File f(std::fopen(path.c_str(), "rb"));
+    File f(platform::openFile(path, "rb"));
     if (!f) {
         error = errno;
         return nullptr;
@@ -108,7 +109,7 @@ void ParamFiles::imgSaveClick(bool shift) {
         return;
     }
 
-    File f(std::fopen(path->c_str(), "wb"));
+    File f(platform::openFile(*path, "wb"));
     if (!f) return fileError("create", *path, errno);
     const std::size_t length = layout->imageLength;
     layout->encode(ports_.panel, std::span<std::uint8_t>(image_.data(), length));
@@ -181,7 +182,7 @@ void ParamFiles::WriteConfigFile(const std::uint8_t* bytes, unsigned n) {
 
     const auto path = ports_.dialogs.saveFile(kSaveFilter, kSaveConfigEntry);
     if (!path) return;
-    File f(std::fopen(path->c_str(), "wb"));
+    File f(platform::openFile(*path, "wb"));
     if (!f) return fileError("create", *path, errno);
     const bool written = std::fwrite(cipher.data(), 1, cipher.size(), f.get()) == cipher.size();
     const int error = errno;

@@ -1,9 +1,9 @@
 #include "firmware/FirmwareFile.h"
 
+#include "base/Platform.h"
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
 
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +26,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 
 // The whole file, or empty when it cannot be read or is too large to be firmware.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    std::ifstream f(platform::pathFromUtf8(path), std::ios::binary | std::ios::ate);
     if (!f) return std::nullopt;
     const std::streamoff size = f.tellg();
     if (size < 0 || static_cast<std::uint64_t>(size) > kMaxFirmwareFileBytes) return std::nullopt;
@@ -63,9 +63,9 @@ int DecryptFirmwareFile(const std::string& path, std::uint8_t keyFill, FirmwareL
     aes.SetKeyLen(static_cast<int>(key.size()));
     std::vector<std::uint8_t> plain;
     const int result = aes.AESDecMem(encrypted->data(), encrypted->size(), plain, key.data());
-    OPENSSL_cleanse(key.data(), key.size());
+    platform::secureWipe(key.data(), key.size());
     if (result == kDecOk) lines = SplitFirmwareText(plain.data(), plain.size());
-    if (!plain.empty()) OPENSSL_cleanse(plain.data(), plain.size());
+    if (!plain.empty()) platform::secureWipe(plain.data(), plain.size());
     return result;
 }
 

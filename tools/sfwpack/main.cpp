@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <openssl/crypto.h>
-
+#include "base/Platform.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
 
@@ -47,17 +46,14 @@ int fail(const std::string& why) {
 }
 
 fs::path exeDir(const char* argv0) {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) self = fs::absolute(argv0, ec);
-    return self.parent_path();
+    return servo::platform::executableDir(argv0);
 }
 
 // The key fill byte, or empty after reporting why there is none.
 std::optional<std::uint8_t> keyFill(const std::string& settingsPath, const char* argv0) {
     std::string path = settingsPath;
     if (path.empty()) {
-        path = servo::Settings::locate(exeDir(argv0).string());
+        path = servo::Settings::locate(servo::platform::utf8FromPath(exeDir(argv0)));
         if (path.empty()) {
             fail(std::string("no settings file ") + servo::Settings::kFileName +
                  " found beside the program or in its data folder; name one with --settings");
@@ -99,15 +95,16 @@ std::string describeDecResult(int result, const std::string& in, const std::stri
 int main(int argc, char** argv) {
     std::string settingsPath;
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    const std::vector<std::string> argList = servo::platform::utf8Arguments(argc, argv);
+    for (std::size_t i = 0; i < argList.size(); ++i) {
+        const std::string& a = argList[i];
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
         if (a == "--settings") {
-            if (i + 1 >= argc) return usageError("--settings needs a file name");
-            settingsPath = argv[++i];
+            if (i + 1 >= argList.size()) return usageError("--settings needs a file name");
+            settingsPath = argList[++i];
             if (settingsPath.empty()) return usageError("--settings needs a file name");
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option " + a);
@@ -123,8 +120,10 @@ int main(int argc, char** argv) {
     const std::string& out = args[2];
 
     std::error_code ec;
-    if (!fs::exists(in, ec)) return fail("the input " + in + " does not exist");
-    if (fs::equivalent(in, out, ec))
+    const fs::path inPath = servo::platform::pathFromUtf8(in);
+    const fs::path outPath = servo::platform::pathFromUtf8(out);
+    if (!fs::exists(inPath, ec)) return fail("the input " + in + " does not exist");
+    if (fs::equivalent(inPath, outPath, ec))
         return fail("the output " + out + " is the input file; refusing to overwrite it");
 
     auto fill = keyFill(settingsPath, argv[0]);
@@ -144,10 +143,10 @@ int main(int argc, char** argv) {
         if (result != servo::kDecOk) {
             // What is left holds nothing or a partial text: do not leave it to be mistaken
             // for firmware.
-            if (result != servo::kDecCannotOpen) fs::remove(out, ec);
+            if (result != servo::kDecCannotOpen) fs::remove(outPath, ec);
             status = fail(describeDecResult(result, in, out));
         }
     }
-    OPENSSL_cleanse(key.data(), key.size());
+    servo::platform::secureWipe(key.data(), key.size());
     return status;
 }
