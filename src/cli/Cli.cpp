@@ -239,7 +239,8 @@ int errorExit(const std::string& line) {
 // Why a file cannot be read, or empty when it can.
 std::optional<std::string> unreadable(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(platform::pathFromUtf8(path), ec)) return std::strerror(EISDIR);
+    if (std::filesystem::is_directory(platform::pathFromUtf8(path), ec))
+        return std::strerror(EISDIR);
     std::FILE* f = platform::openFile(path, "rb");
     if (!f) return std::strerror(errno);
     std::fclose(f);
@@ -533,7 +534,8 @@ int Session::read() {
     out = operate([this] { programmer_->imgSaveClick(false); }, nullptr, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
-    const auto bytes = static_cast<long long>(std::filesystem::file_size(platform::pathFromUtf8(*o_.out), ec));
+    const auto bytes =
+        static_cast<long long>(std::filesystem::file_size(platform::pathFromUtf8(*o_.out), ec));
     if (o_.json) {
         Json j;
         j.boolean("ok", true)
