@@ -1,6 +1,7 @@
 #include "base/Platform.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,7 +84,11 @@ std::string utf8FromPath(const fs::path& path) {
 std::FILE* openPath(const fs::path& path, const char* mode) {
 #ifdef _WIN32
     const std::wstring wmode = wide(mode);
-    return _wfopen(path.c_str(), wmode.c_str());
+    std::FILE* f = _wfopen(path.c_str(), wmode.c_str());
+    // Windows refuses a folder as "access denied"; say what POSIX says.
+    std::error_code ec;
+    if (!f && errno == EACCES && fs::is_directory(path, ec)) errno = EISDIR;
+    return f;
 #else
     return std::fopen(path.c_str(), mode);
 #endif

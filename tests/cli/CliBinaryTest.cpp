@@ -11,7 +11,7 @@ namespace clitest {
 namespace {
 
 Result cli(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string command = quote(SERVOPROG_CLI_PATH);
+    std::string command = testproc::program(SERVOPROG_CLI_PATH);
     for (const auto& a : args)
         command += " " + quote(a);
     return runProcess(command, dir);
@@ -71,6 +71,13 @@ TEST(CliBinary, RunsCommandsAsAProcess) {
                         "servo 2: SRV855 (855) written and verified\n"
                         "servo 3: SRV850 (850) written and verified\n"
                         "3 servos, 0 failed\n");
+
+    // A file name beyond ASCII, from the command line (wide on Windows) to the file system.
+    const std::string out = dir / "параметры ñ.svo";
+    const Result r = cli({"--sim", "--sim-instant", "read", "--out", out}, dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "parameters saved to " + out)) << r.out;
+    EXPECT_EQ(testfiles::readFile(dir / "параметры ñ.svo").size(), 95u);
 }
 
 } // namespace

@@ -432,7 +432,10 @@ TEST_F(CliTest, JsonOutput) {
                      "\"travel\",\"value\":255,\"unit\":\"\",\"text\":\"255\"}],\"notes\":["
                      "\"travel 999 is out of range; the panel took 255\"]}\n");
     r = b.run({"--json", "read", "--out", path("j.svo")});
-    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + path("j.svo") +
+    std::string jsonPath; // a Windows path's backslashes are escaped in JSON
+    for (char c : path("j.svo"))
+        jsonPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + jsonPath +
                          "\",\"bytes\":95}\n");
     r = b.run({"--json", "list"});
     EXPECT_TRUE(has(r.out, "\"product\":\"Servo Adapter\"}]}\n")) << r.out;

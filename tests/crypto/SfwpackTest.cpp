@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "CryptoTestUtil.h"
+#include "common/Process.h"
 
 using cryptotest::Bytes;
 using cryptotest::readFile;
@@ -24,27 +23,15 @@ struct ProcResult {
     std::string output; // stdout and stderr together
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testproc::quote;
 
 ProcResult run(const std::string& command) {
-    ProcResult r{-1, {}};
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf;
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.output += buf.data();
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const testproc::Output o = testproc::run(command + " 2>&1");
+    return {o.code, o.out};
 }
 
 ProcResult sfwpack(const std::vector<std::string>& args) {
-    std::string cmd = quote(SFWPACK_PATH);
+    std::string cmd = testproc::program(SFWPACK_PATH);
     for (const auto& a : args)
         cmd += " " + quote(a);
     return run(cmd);
@@ -58,10 +45,17 @@ protected:
         writeSettings("settings.ini", "[firmware]\nkey_fill = 0x3C\n");
         // A real Intel HEX text made from a generated binary, behind a firmware header.
         writeFile(dir / "image.bin", cryptotest::pattern(3000, 11));
+#ifdef _WIN32
+        // No objcopy here: the same records from the test's writer (checked against objcopy
+        // on Linux).
+        const std::string text = testproc::intelHex(cryptotest::pattern(3000, 11));
+        const Bytes records(text.begin(), text.end());
+#else
         const ProcResult hex =
             run("objcopy -I binary -O ihex " + quote(p("image.bin")) + " " + quote(p("image.hex")));
         ASSERT_EQ(hex.exitCode, 0) << hex.output;
         const Bytes records = readFile(dir / "image.hex");
+#endif
         ASSERT_GT(records.size(), 6000u);
         const std::string head = "$0A1BSV-1234 @\r\n";
         plain.assign(head.begin(), head.end());
@@ -69,7 +63,9 @@ protected:
         writeFile(dir / "fw.txt", plain);
     }
 
-    std::string p(const std::string& name) const { return (dir / name).string(); }
+    std::string p(const std::string& name) const {
+        return (dir / name).string();
+    }
     void writeSettings(const std::string& name, const std::string& text) const {
         writeFile(dir / name, Bytes(text.begin(), text.end()));
     }
@@ -130,15 +126,22 @@ TEST_F(Sfwpack, BadArgumentsShowUsage) {
 
 TEST_F(Sfwpack, NeverWritesOverItsInput) {
     fs::create_directory(dir / "sub");
-    fs::create_symlink(dir / "fw.txt", dir / "link.txt");
     fs::create_hard_link(dir / "fw.txt", dir / "hard.txt");
     ASSERT_EQ(withSettings({"pack", p("fw.txt"), p("fw.sfw")}).exitCode, 0);
     const Bytes packed = readFile(dir / "fw.sfw");
-    const std::vector<std::vector<std::string>> cases = {
-        {"pack", p("fw.txt"), p("fw.txt")},   {"pack", p("fw.txt"), p("sub/../fw.txt")},
-        {"pack", p("fw.txt"), p("link.txt")}, {"pack", p("link.txt"), p("hard.txt")},
+    std::vector<std::vector<std::string>> cases = {
+        {"pack", p("fw.txt"), p("fw.txt")},
+        {"pack", p("fw.txt"), p("sub/../fw.txt")},
+        {"pack", p("fw.txt"), p("hard.txt")},
         {"open", p("fw.sfw"), p("./fw.sfw")},
     };
+    // Symbolic links need a privilege on Windows (and are missing under Wine).
+    std::error_code ec;
+    fs::create_symlink(dir / "fw.txt", dir / "link.txt", ec);
+    if (!ec) {
+        cases.push_back({"pack", p("fw.txt"), p("link.txt")});
+        cases.push_back({"pack", p("link.txt"), p("hard.txt")});
+    }
     for (const auto& args : cases) {
         const ProcResult r = withSettings(args);
         EXPECT_NE(r.exitCode, 0) << testing::PrintToString(args);
