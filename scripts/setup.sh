@@ -14,6 +14,9 @@ packages=(
   dpkg-dev desktop-file-utils  # the Debian package: its library dependencies, its desktop entry
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
+  g++-mingw-w64-x86-64-posix mingw-w64  # the Windows cross build (scripts/wine-test.sh)
+  wine wine64    # runs the Windows test programs
+  nsis           # makensis: the Windows installer of the cross build
 )
 
 missing=()

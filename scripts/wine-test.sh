@@ -2,7 +2,8 @@
 # The Windows stage: cross-builds the toolkit-free core, servoprog-cli (simulator only: Debian
 # has no hidapi for MinGW), sfwpack and the unit tests with MinGW-w64 (GoogleTest from
 # /usr/src/googletest), runs every test program under Wine, and checks that
-# `servoprog-cli.exe --sim info` and `read --out` give what the Linux build gives.
+# `servoprog-cli.exe --sim info` and `read --out` give what the Linux build gives; makes the
+# NSIS installer of the cross build.
 #
 # usage: scripts/wine-test.sh [LINUX-BUILD-FOLDER]   (default build; it must hold
 #        src/cli/servoprog-cli)
@@ -69,6 +70,12 @@ for f in info.txt read.txt read.svo; do
     failed=1
   fi
 done
+
+# The installer (NSIS; 32-bit, so it is made here but not run: Wine here is 64-bit only).
+if command -v makensis >/dev/null; then
+  (cd build-win && cpack -G NSIS >cpack.log 2>&1) || { cat build-win/cpack.log; failed=1; }
+  ls build-win/servoprog-*-win64.exe | sed 's/^/installer: /'
+fi
 
 echo "Wine stage: build $((built - started)) s, prefix $((prefixed - built)) s," \
      "tests and comparison $((SECONDS - prefixed)) s, total $((SECONDS - started)) s"
