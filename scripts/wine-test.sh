@@ -21,6 +21,12 @@ fi
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DSERVOPROG_GUI=OFF -DSERVOPROG_GTEST_SOURCE=/usr/src/googletest "${launcher[@]}"
 cmake --build build-win -j"$jobs"
+# The Windows side of the HID code, compiled (not linked: there is no hidapi library for
+# MinGW here) against hidapi's header, whose API is the same on every system.
+for f in src/link/HidapiController.cpp src/cli/HidapiSource.cpp; do
+  x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -fsyntax-only \
+    -I/usr/include/hidapi -Isrc "$f"
+done
 built=$SECONDS
 
 # Wine without a display, without its .NET and HTML engines, quiet, in a prefix of its own.

@@ -84,10 +84,12 @@ inline Output run(const std::string& command) {
     return r;
 }
 
-// Intel HEX of `bytes` at address `base`, exactly as `objcopy -I binary -O ihex
+// Intel HEX of `bytes` at address `base` (0, or 1 MiB and above, where objcopy writes linear
+// rather than segment addresses), exactly as `objcopy -I binary -O ihex
 // --change-addresses BASE` writes it: an extended linear address record where the upper 16
 // bits of the address change (also first, when they are not 0), data records of 16 bytes
-// that do not cross a 64 KiB boundary, and the end-of-file record; CR LF line ends.
+// that do not cross a 64 KiB boundary, a start linear address record (the base) when the
+// base is not 0, and the end-of-file record; CR LF line ends.
 inline std::string intelHex(const std::vector<std::uint8_t>& bytes, std::uint32_t base = 0) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -121,6 +123,12 @@ inline std::string intelHex(const std::vector<std::uint8_t>& bytes, std::uint32_
         const std::size_t n = std::min({std::size_t{16}, bytes.size() - at, toBoundary});
         record(0, static_cast<std::uint16_t>(address), bytes.data() + at, n);
         at += n;
+    }
+    if (base != 0) { // the start address, moved with the data
+        const std::uint8_t start[4] = {
+            static_cast<std::uint8_t>(base >> 24), static_cast<std::uint8_t>(base >> 16),
+            static_cast<std::uint8_t>(base >> 8), static_cast<std::uint8_t>(base)};
+        record(5, 0, start, 4);
     }
     record(1, 0, nullptr, 0);
     return out;

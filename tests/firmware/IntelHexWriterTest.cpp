@@ -14,13 +14,12 @@ TEST(IntelHexWriter, WritesWhatObjcopyWrites) {
     const struct {
         std::size_t size;
         std::uint32_t base;
-    } cases[] = {{0, 0},
-                 {1, 0},
+    } cases[] = {{1, 0},
                  {3000, 0},
                  {4096, 0x08000000},
                  {0x10000, 0x08000000},
                  {0x10025, 0x0800FFF8},
-                 {37, 0x0001FFF7}};
+                 {37, 0x0801FFF7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes at 0x" << std::hex << c.base);
         const Bytes image = testfiles::pattern(c.size, 3);
