@@ -45,7 +45,7 @@ for t in "${tests[@]}"; do
   log="build-win/tests/$t/wine.log"
   if wine "$exe" >"$log" 2>&1; then
     echo "  ${t}_tests.exe: $(grep -E '^\[  PASSED  \]' "$log" | sed 's/^\[  PASSED  \] //')" \
-         "$(grep -E '^\[  SKIPPED \] [0-9]' "$log" | sed 's/^\[  SKIPPED \] /skipped /')"
+         "$(grep -E '^\[  SKIPPED \] [0-9]' "$log" | sed 's/^\[  SKIPPED \] \([0-9]* tests*\).*/(\1 skipped)/')"
   else
     echo "  ${t}_tests.exe: FAILED"
     grep -E '^\[  FAILED  \]|Failure' "$log" | sed 's/^/    /' | head -40
