@@ -157,10 +157,25 @@ bool stderrIsTerminal() {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+UINT consoleOutputCp = 0, consoleInputCp = 0;
+void restoreConsole() {
+    SetConsoleOutputCP(consoleOutputCp);
+    SetConsoleCP(consoleInputCp);
+}
+} // namespace
+#endif
+
 void useUtf8Console() {
 #ifdef _WIN32
+    // The console's code pages outlive the program: they are put back at exit.
+    consoleOutputCp = GetConsoleOutputCP();
+    consoleInputCp = GetConsoleCP();
+    if (consoleOutputCp == 0 || consoleInputCp == 0) return; // no console
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
+    std::atexit(restoreConsole);
 #endif
 }
 

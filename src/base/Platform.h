@@ -37,7 +37,7 @@ bool interrupted();
 // True when standard error is a terminal (progress bars go there only then).
 bool stderrIsTerminal();
 
-// Makes the console take and show UTF-8 (Windows); nothing elsewhere.
+// Makes the console take and show UTF-8 until the program ends (Windows); nothing elsewhere.
 void useUtf8Console();
 
 // The user's own folders for this program (created by whoever writes into them):
