@@ -18,6 +18,9 @@ packages=(
   clang-14 libclang-rt-14-dev  # the fuzz targets: clang, libFuzzer and the sanitizer runtimes
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
   locales        # the scenarios run once more under a German and a Turkish locale
+  g++-mingw-w64-x86-64-posix mingw-w64  # the Windows cross build (scripts/wine-test.sh)
+  wine wine64    # runs the Windows test programs
+  nsis           # makensis: the Windows installer of the cross build
 )
 
 missing=()

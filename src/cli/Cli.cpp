@@ -1,9 +1,10 @@
 #include "cli/Cli.h"
 
 #include "base/AtomicFile.h"
+#include "base/Platform.h"
 #include "cli/CliPorts.h"
+#include "cli/DeviceSource.h"
 #include "cli/Doctor.h"
-#include "cli/HidapiSource.h"
 #include "cli/Json.h"
 #include "cli/SimDriver.h"
 #include "cli/TracingSource.h"
@@ -604,7 +605,8 @@ int Session::read() {
     out = operate([this] { programmer_->imgSaveClick(false); }, nullptr, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
-    const auto bytes = static_cast<long long>(std::filesystem::file_size(*o_.out, ec));
+    const auto bytes =
+        static_cast<long long>(std::filesystem::file_size(platform::pathFromUtf8(*o_.out), ec));
     if (o_.json) {
         Json j;
         j.boolean("ok", true)
@@ -937,7 +939,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
     sim::RecordingClock counted;
     Clock& clock = o.simInstant ? static_cast<Clock&>(counted) : host.clock;
     std::unique_ptr<SimDriver> ownSim;
-    std::unique_ptr<HidapiSource> hidapi;
+    std::unique_ptr<DeviceSource> hidapi;
     DeviceSource* source = nullptr;
     SimDriver* simDriver = nullptr;
     if (o.sim) {
@@ -946,7 +948,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         driver.configure(o.simOptions, host.settings);
         source = simDriver = &driver;
     } else if (o.command != "doctor") {
-        hidapi = std::make_unique<HidapiSource>(clock);
+        hidapi = makeAdapterSource(clock);
         source = hidapi.get();
     }
 

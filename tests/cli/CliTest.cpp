@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -445,7 +447,10 @@ TEST_F(CliTest, JsonOutput) {
                      "\"travel\",\"value\":255,\"unit\":\"\",\"text\":\"255\"}],\"notes\":["
                      "\"travel 999 is out of range; the panel took 255\"]}\n");
     r = b.run({"--json", "read", "--out", path("j.svo")});
-    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + path("j.svo") +
+    std::string jsonPath; // a Windows path's backslashes are escaped in JSON
+    for (char c : path("j.svo"))
+        jsonPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + jsonPath +
                          "\",\"bytes\":95}\n");
     r = b.run({"--json", "list"});
     EXPECT_TRUE(has(r.out, "\"product\":\"Servo Adapter\"}]}\n")) << r.out;
@@ -597,6 +602,9 @@ TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
 }
 
 TEST_F(CliTest, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes (mkfifo) are POSIX";
+#else
     ASSERT_EQ(mkfifo(path("pipe.svo").c_str(), 0600), 0);
     Bench b;
     for (const std::string command : {"write", "flash"}) {
@@ -605,6 +613,7 @@ TEST_F(CliTest, OnlyRegularFilesAreRead) {
         EXPECT_EQ(r.err,
                   "servoprog-cli: cannot open " + path("pipe.svo") + ": Not a regular file\n");
     }
+#endif
 }
 
 } // namespace

@@ -43,7 +43,7 @@ public:
         return answer(true, filter, index);
     }
 
-    void choose(const std::filesystem::path& p) { answers.push_back(p.string()); }
+    void choose(const testfiles::TestPath& p) { answers.push_back(p.string()); }
     void cancel() { answers.push_back(std::nullopt); }
 
     std::deque<std::optional<std::string>> answers;
