@@ -1,6 +1,7 @@
 // The doctor's view of the real system: adapters through hidapi; on Linux also the device
 // node's access and the udev rule that grants it.
 #include "cli/Doctor.h"
+#include "link/Attachment.h"
 #include "link/Commands.h"
 #include "link/HidapiController.h"
 

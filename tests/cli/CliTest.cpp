@@ -3,6 +3,7 @@
 // gives when something fails.
 #include "CliTestKit.h"
 
+#include "cli/Json.h"
 #include "files/Backups.h"
 #include "link/Commands.h"
 
@@ -581,8 +582,10 @@ TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
     EXPECT_EQ(r.out, "2025-01-02 03:04:01  SRV850 (850)  95 bytes  " + list[0].path + "\n" +
                          "2025-01-02 03:04:00  SRV850 (850)  95 bytes  " + list[1].path + "\n");
     r = b.run({"--json", "backups"});
-    EXPECT_EQ(r.out.rfind("{\"ok\":true,\"folder\":\"" + path("data/servoprog/backups") +
-                              "\",\"backups\":[{\"file\":\"SRV850_850_20250102-030401.svo\",",
+    // The folder as a JSON string (Windows' backslashes escaped).
+    EXPECT_EQ(r.out.rfind("{\"ok\":true,\"folder\":" +
+                              servo::cli::Json::quote(path("data/servoprog/backups")) +
+                              ",\"backups\":[{\"file\":\"SRV850_850_20250102-030401.svo\",",
                           0),
               0u)
         << r.out;
