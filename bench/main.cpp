@@ -62,7 +62,8 @@ void print(const std::vector<Figure>& figures) {
 int main(int argc, char** argv) {
     Options o;
     std::string child;
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes a value: the loop steps over both.
+    for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
             std::printf("%s", kUsage);
@@ -98,7 +99,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
-        ++i;
     }
     // The children inherit the platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -19,6 +19,9 @@ packages=(
   llvm-14        # llvm-symbolizer, for readable stacks in fuzz findings
   locales        # the scenarios run once more under a German and a Turkish locale
   libcli11-dev nlohmann-json3-dev  # the command line: its arguments and its JSON output
+  g++-mingw-w64-x86-64-posix mingw-w64  # the Windows cross build (scripts/wine-test.sh)
+  wine wine64    # runs the Windows test programs
+  nsis           # makensis: the Windows installer of the cross build
 )
 
 missing=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build (its scenarios
 # again under a German and a Turkish locale), once in a build with the address and
-# undefined-behaviour sanitizers; then runs every fuzz target for a short while in a third
-# build (clang, libFuzzer, both sanitizers).
+# undefined-behaviour sanitizers; then the Windows cross build's tests under Wine; then runs
+# every fuzz target for a short while in a further build (clang, libFuzzer, both sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -25,6 +25,10 @@ cmake --build build-sanitize -j"$jobs"
 # Leak reports from the toolkit's own caches are not ours to fix.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+# The Windows cross build (MinGW-w64): its test programs under Wine, and the command line's
+# output compared with this build's (scripts/wine-test.sh, build-win).
+bash scripts/wine-test.sh build
 
 # Every fuzz target for 10 s, from its seeds (scripts/fuzz.sh, build-fuzz).
 bash scripts/fuzz.sh all 10

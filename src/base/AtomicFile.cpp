@@ -1,16 +1,148 @@
 #include "base/AtomicFile.h"
 
+#include "base/Platform.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
+#endif
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace servo {
+
+#ifdef _WIN32
+namespace {
+
+namespace fs = std::filesystem;
+
+// The errno value closest to a Windows error.
+int errnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    default:
+        return EIO;
+    }
+}
+
+// A new file beside the target that no one else uses, opened for writing; null with errno set
+// on failure.
+std::FILE* createTemporary(const fs::path& target, fs::path& name) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target.parent_path() /
+               (L"." + target.filename().wstring() + L"." + std::to_wstring(_getpid()) + L"-" +
+                std::to_wstring(++counter) + L".tmp");
+        const int fd =
+            _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            std::FILE* f = _fdopen(fd, "wb");
+            if (!f) _close(fd);
+            return f;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+} // namespace
+
+int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                        bool* notCreated) {
+    bool unused = false;
+    bool& early = notCreated ? *notCreated : unused;
+    early = true;
+    if (path.empty()) return ENOENT;
+    const fs::path target = platform::pathFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return EISDIR;
+    struct _stat64 old {};
+    if (exists && _wstat64(target.c_str(), &old) == 0 && !(old.st_mode & _S_IFREG))
+        return kNotRegularFile;
+
+    fs::path temporary;
+    std::FILE* f = createTemporary(target, temporary);
+    if (!f) return errno;
+    early = false;
+    int error = 0;
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) error = errno ? errno : EIO;
+    if (!error && std::fflush(f) != 0) error = errno ? errno : EIO;
+    if (!error && _commit(_fileno(f)) != 0) error = errno;
+    if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+    if (!error && !MoveFileExW(temporary.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = errnoOf(GetLastError());
+    if (error) {
+        _wremove(temporary.c_str());
+        return error;
+    }
+    return 0;
+}
+
+std::FILE* OpenRegularFile(const std::string& path, long long& size, int& error) {
+    error = 0;
+    const fs::path name = platform::pathFromUtf8(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = errnoOf(GetLastError());
+        return nullptr;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = EISDIR;
+        return nullptr;
+    }
+    std::FILE* f = platform::openPath(name, "rb");
+    if (!f) {
+        error = errno;
+        return nullptr;
+    }
+    struct _stat64 st {};
+    if (_fstat64(_fileno(f), &st) != 0)
+        error = errno;
+    else if (!(st.st_mode & _S_IFREG))
+        error = kNotRegularFile;
+    if (error) {
+        std::fclose(f);
+        return nullptr;
+    }
+    size = static_cast<long long>(st.st_size);
+    return f;
+}
+
+#else
+// POSIX: file names are the program's UTF-8 bytes as they are.
 namespace {
 
 // The file a path names, through any symbolic links; the path itself when it names nothing
@@ -60,11 +192,6 @@ int createTemporary(const std::string& target, std::string& name) {
 }
 
 } // namespace
-
-std::string FileErrorText(int error) {
-    if (error == kNotRegularFile) return "Not a regular file";
-    return std::strerror(error);
-}
 
 int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                         bool* notCreated) {
@@ -127,6 +254,13 @@ std::FILE* OpenRegularFile(const std::string& path, long long& size, int& error)
     }
     size = static_cast<long long>(st.st_size);
     return f;
+}
+
+#endif
+
+std::string FileErrorText(int error) {
+    if (error == kNotRegularFile) return "Not a regular file";
+    return std::strerror(error);
 }
 
 int ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes,

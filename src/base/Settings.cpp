@@ -1,6 +1,7 @@
 #include "base/Settings.h"
 
 #include "base/Hex.h"
+#include "base/Platform.h"
 
 #include <cctype>
 #include <filesystem>
@@ -44,7 +45,7 @@ Settings Settings::parse(const std::string& text) {
 }
 
 std::optional<Settings> Settings::load(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(platform::pathFromUtf8(path), std::ios::binary);
     if (!f) return std::nullopt;
     std::ostringstream ss;
     ss << f.rdbuf();
@@ -54,13 +55,13 @@ std::optional<Settings> Settings::load(const std::string& path) {
 std::string Settings::locate(const std::string& exeDir) {
     namespace fs = std::filesystem;
     const fs::path candidates[] = {
-        fs::path(exeDir) / kFileName,
-        fs::path(exeDir) / ".." / "share" / "servoprog" / kFileName,
+        platform::pathFromUtf8(exeDir) / kFileName,
+        platform::pathFromUtf8(exeDir) / ".." / "share" / "servoprog" / kFileName,
         fs::path(SERVOPROG_DATADIR) / kFileName,
     };
     for (const auto& p : candidates) {
         std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
+        if (fs::is_regular_file(p, ec)) return platform::utf8FromPath(p.lexically_normal());
     }
     return {};
 }

@@ -2,9 +2,10 @@
 
 #include "base/AtomicFile.h"
 #include "cli/Arguments.h"
+#include "base/Platform.h"
 #include "cli/CliPorts.h"
+#include "cli/DeviceSource.h"
 #include "cli/Doctor.h"
-#include "cli/HidapiSource.h"
 #include "cli/Json.h"
 #include "cli/Output.h"
 #include "cli/SimDriver.h"
@@ -349,7 +350,8 @@ int Session::read() {
     out = perform([this] { return programmer_->imgSaveClick(false); }, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
-    const auto bytes = static_cast<long long>(std::filesystem::file_size(*o_.out, ec));
+    const auto bytes =
+        static_cast<long long>(std::filesystem::file_size(platform::pathFromUtf8(*o_.out), ec));
     if (o_.json) {
         Json j;
         j.boolean("ok", true)
@@ -693,7 +695,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
     sim::RecordingClock counted;
     Clock& clock = o.simInstant ? static_cast<Clock&>(counted) : host.clock;
     std::unique_ptr<SimDriver> ownSim;
-    std::unique_ptr<HidapiSource> hidapi;
+    std::unique_ptr<DeviceSource> hidapi;
     DeviceSource* source = nullptr;
     SimDriver* simDriver = nullptr;
     if (o.sim) {
@@ -702,7 +704,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         driver.configure(o.simOptions, host.settings);
         source = simDriver = &driver;
     } else if (o.command != "doctor") {
-        hidapi = std::make_unique<HidapiSource>(clock);
+        hidapi = makeAdapterSource(clock);
         source = hidapi.get();
     }
 

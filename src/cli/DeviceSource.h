@@ -4,6 +4,7 @@
 
 #include "base/Ports.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,9 @@ public:
     // The adapters plugged in now.
     virtual std::vector<ListedAdapter> list() = 0;
 };
+
+// Real USB adapters: hidapi (HidapiSource.cpp), or none in a build without hidapi
+// (NoAdapterSource.cpp).
+std::unique_ptr<DeviceSource> makeAdapterSource(Clock& clock);
 
 } // namespace servo::cli

@@ -7,16 +7,8 @@
 #include "link/Attachment.h"
 #include "link/BlockTransfer.h"
 #include "link/Commands.h"
-#include "link/HidapiController.h"
 #include "link/LinkState.h"
 #include "link/ReportTrace.h"
-
-#include <hidapi.h>
-
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -195,77 +187,6 @@ std::string DoctorJson(const DoctorReport& r) {
 
 namespace {
 
-// The real system.
-class HidapiDoctorSystem : public DoctorSystem {
-public:
-    explicit HidapiDoctorSystem(Clock& clock) : hid_(clock) {}
-
-    std::vector<Node> adapters() override {
-        std::vector<Node> out;
-        hid_device_info* all = hid_enumerate(kAdapterVendor, kAdapterProduct);
-        for (hid_device_info* d = all; d; d = d->next)
-            if (d->path) out.push_back({d->path, wideToUtf8(d->product_string)});
-        hid_free_enumeration(all);
-        return out;
-    }
-
-    std::unique_ptr<HidDevice> open(const std::string& path, int& error) override {
-        error = 0;
-        if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-            error = errno;
-            return nullptr;
-        }
-        errno = 0;
-        auto device = hid_.openPath(path);
-        if (!device) error = errno ? errno : EIO;
-        return device;
-    }
-
-    std::optional<std::string> udevRule() override {
-        namespace fs = std::filesystem;
-        static const char* folders[] = {"/etc/udev/rules.d", "/run/udev/rules.d",
-                                        "/usr/local/lib/udev/rules.d", "/usr/lib/udev/rules.d",
-                                        "/lib/udev/rules.d"};
-        for (const char* folder : folders) {
-            const fs::path named = fs::path(folder) / kUdevRuleName;
-            std::error_code ec;
-            if (fs::exists(named, ec)) return named.string();
-        }
-        // A rule of another name that names the adapter's vendor and product.
-        for (const char* folder : folders) {
-            std::error_code ec;
-            for (const auto& entry : fs::directory_iterator(folder, ec)) {
-                if (entry.path().extension() != ".rules") continue;
-                std::ifstream f(entry.path());
-                std::stringstream text;
-                text << f.rdbuf();
-                std::string s = text.str();
-                std::transform(s.begin(), s.end(), s.begin(),
-                               [](unsigned char c) { return std::tolower(c); });
-                if (s.find("0471") != std::string::npos && s.find("13aa") != std::string::npos)
-                    return entry.path().string();
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::string nodeAccess(const std::string& path) override {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return {};
-        std::string mode = "c";
-        const char* rwx = "rwxrwxrwx";
-        for (int i = 0; i < 9; ++i)
-            mode += (st.st_mode & (0400 >> i)) ? rwx[i] : '-';
-        const passwd* pw = ::getpwuid(st.st_uid);
-        const group* gr = ::getgrgid(st.st_gid);
-        return (pw ? pw->pw_name : std::to_string(st.st_uid)) + ":" +
-               (gr ? gr->gr_name : std::to_string(st.st_gid)) + " " + mode;
-    }
-
-private:
-    HidapiController hid_;
-};
-
 class SimDoctorSystem : public DoctorSystem {
 public:
     explicit SimDoctorSystem(SimDriver& sim) : sim_(sim) {}
@@ -299,10 +220,6 @@ private:
 
 std::unique_ptr<DoctorSystem> MakeSimDoctorSystem(SimDriver& sim) {
     return std::make_unique<SimDoctorSystem>(sim);
-}
-
-std::unique_ptr<DoctorSystem> MakeHidapiDoctorSystem(Clock& clock) {
-    return std::make_unique<HidapiDoctorSystem>(clock);
 }
 
 } // namespace servo::cli

@@ -3,7 +3,6 @@
 #include "link/Attachment.h"
 
 #include <hidapi.h>
-#include <poll.h>
 
 namespace servo::cli {
 namespace {
@@ -14,10 +13,8 @@ constexpr int kPumpsPerEnumeration = 3;
 } // namespace
 
 void HidapiSource::pump() {
-    const int fd = hid_.monitorFd();
-    if (fd >= 0) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) hid_.processMonitor();
+    if (hid_.monitorFd() >= 0) {
+        if (hid_.monitorPending()) hid_.processMonitor();
     } else if (++pumps_ % kPumpsPerEnumeration == 0) {
         hid_.pollForChanges();
     }
@@ -30,6 +27,10 @@ std::vector<ListedAdapter> HidapiSource::list() {
         if (d->path) out.push_back({d->path, wideToUtf8(d->product_string)});
     hid_free_enumeration(all);
     return out;
+}
+
+std::unique_ptr<DeviceSource> makeAdapterSource(Clock& clock) {
+    return std::make_unique<HidapiSource>(clock);
 }
 
 } // namespace servo::cli

@@ -1,13 +1,13 @@
 #include "crypto/XAes.h"
 
 #include "base/Hex.h"
+#include "base/Platform.h"
+#include "crypto/AesBackend.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <openssl/evp.h>
 
 namespace servo {
 namespace {
@@ -21,46 +21,13 @@ bool validKeyLen(long len) {
     return len == 16 || len == 24 || len == 32;
 }
 
-const EVP_CIPHER* ecbCipher(unsigned keyLen) {
-    switch (keyLen) {
-    case 16:
-        return EVP_aes_128_ecb();
-    case 24:
-        return EVP_aes_192_ecb();
-    case 32:
-        return EVP_aes_256_ecb();
-    default:
-        return nullptr;
-    }
-}
-
-const EVP_CIPHER* cbcCipher(unsigned keyLen) {
-    switch (keyLen) {
-    case 16:
-        return EVP_aes_128_cbc();
-    case 24:
-        return EVP_aes_192_cbc();
-    case 32:
-        return EVP_aes_256_cbc();
-    default:
-        return nullptr;
-    }
-}
-
 int makeKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& cx, std::uint32_t direction) {
-    cx.evp.reset();
+    cx.schedule.reset();
     cx.n_rnd = 0;
     cx.n_blk = kAesBlock;
-    const EVP_CIPHER* cipher = ecbCipher(keyLen);
-    if (!cipher) return 0;
-    cx.evp.reset(EVP_CIPHER_CTX_new());
-    if (!cx.evp) return 0;
-    const int enc = direction == aes_ctx::kEncrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(cx.evp.get(), cipher, nullptr, key, nullptr, enc) != 1 ||
-        EVP_CIPHER_CTX_set_padding(cx.evp.get(), 0) != 1) {
-        cx.evp.reset();
-        return 0;
-    }
+    if (!validKeyLen(keyLen)) return 0;
+    cx.schedule.reset(aesbackend::expand(key, keyLen, direction == aes_ctx::kEncrypt));
+    if (!cx.schedule) return 0;
     cx.n_rnd = keyLen / 4 + 6;
     cx.n_blk = kAesBlock | direction;
     return 1;
@@ -68,37 +35,14 @@ int makeKey(const std::uint8_t* key, unsigned keyLen, aes_ctx& cx, std::uint32_t
 
 int runBlock(const std::uint8_t* in, std::uint8_t* out, const aes_ctx& cx,
              std::uint32_t direction) {
-    if (!(cx.n_blk & direction) || cx.n_rnd == 0 || !cx.evp) return 0;
-    std::uint8_t tmp[kAesBlock];
-    int outLen = 0;
-    if (EVP_CipherUpdate(cx.evp.get(), tmp, &outLen, in, kAesBlock) != 1 ||
-        outLen != static_cast<int>(kAesBlock))
-        return 0;
-    std::memcpy(out, tmp, kAesBlock);
-    return 1;
+    if (!(cx.n_blk & direction) || cx.n_rnd == 0 || !cx.schedule) return 0;
+    return aesbackend::block(*cx.schedule, in, out) ? 1 : 0;
 }
 
 bool runCbc(const std::uint8_t* src, std::size_t len, std::uint8_t* dst, const std::uint8_t* key,
             unsigned keyLen, const std::uint8_t* iv, int enc) {
-    if (len == 0 || len % kAesBlock != 0) return false;
-    const EVP_CIPHER* cipher = cbcCipher(keyLen);
-    if (!cipher) return false;
-    std::unique_ptr<EVP_CIPHER_CTX, aes_ctx::EvpFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key, iv, enc) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
-        return false;
-    // EVP takes int lengths; the chain carries over from one update to the next.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    for (std::size_t done = 0; done < len;) {
-        const std::size_t n = std::min(kChunk, len - done);
-        int outLen = 0;
-        if (EVP_CipherUpdate(ctx.get(), dst + done, &outLen, src + done, static_cast<int>(n)) !=
-                1 ||
-            outLen != static_cast<int>(n))
-            return false;
-        done += n;
-    }
-    return true;
+    if (len == 0 || len % kAesBlock != 0 || !validKeyLen(keyLen)) return false;
+    return aesbackend::cbc(src, len, dst, key, keyLen, iv, enc == 1);
 }
 
 struct FileCloser {
@@ -141,10 +85,6 @@ bool encryptStream(std::FILE* src, std::FILE* dst, long n, const aes_ctx& cx) {
 }
 
 } // namespace
-
-void aes_ctx::EvpFree::operator()(evp_cipher_ctx_st* ctx) const {
-    EVP_CIPHER_CTX_free(ctx);
-}
 
 void TXAes::SetKeyLen(int len) {
     if (validKeyLen(len)) {
@@ -192,12 +132,13 @@ bool TXAes::AESDecBuf(const std::uint8_t* src, std::size_t len, std::uint8_t* ds
 
 bool TXAes::AESEncFile(const char* srcPath, const char* dstPath, const std::uint8_t* key) const {
     // The source is only read, so a read-only source can be packed.
-    FilePtr src(std::fopen(srcPath, "rb"));
+    FilePtr src(platform::openFile(srcPath, "rb"));
     if (!src) return false;
     // Remember whether dst is ours to remove if the write goes wrong.
     std::error_code ec;
-    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(dstPath, ec));
-    FilePtr dst(std::fopen(dstPath, "wb"));
+    const bool existed = std::filesystem::exists(
+        std::filesystem::symlink_status(platform::pathFromUtf8(dstPath), ec));
+    FilePtr dst(platform::openFile(dstPath, "wb"));
     if (!dst) return false;
 
     aes_ctx cx;
@@ -205,7 +146,7 @@ bool TXAes::AESEncFile(const char* srcPath, const char* dstPath, const std::uint
     bool ok = n >= 0 && n <= INT32_MAX && aes_enc_key(key, keyLen_, cx) &&
               encryptStream(src.get(), dst.get(), n, cx);
     ok = closeChecked(dst) && ok;
-    if (!ok && !existed) std::remove(dstPath);
+    if (!ok && !existed) std::filesystem::remove(platform::pathFromUtf8(dstPath), ec);
     return ok;
 }
 
@@ -239,9 +180,9 @@ bool TXAes::AESEncMem(const std::uint8_t* src, std::size_t len, std::vector<std:
 }
 
 int TXAes::AESDecFile(const char* srcPath, const char* dstPath, const std::uint8_t* key) const {
-    FilePtr src(std::fopen(srcPath, "rb"));
+    FilePtr src(platform::openFile(srcPath, "rb"));
     if (!src) return kDecCannotOpen;
-    FilePtr dst(std::fopen(dstPath, "wb"));
+    FilePtr dst(platform::openFile(dstPath, "wb"));
     if (!dst) return kDecCannotOpen;
 
     aes_ctx cx;

@@ -1,6 +1,7 @@
 // TXAes: the program's AES component. AES-128/192/256 on single blocks, CBC on memory
 // buffers, and whole files in the program's encrypted-file format (one header block, then
-// a CBC body). The AES rounds are OpenSSL's; the component keeps no key, only KeyLen.
+// a CBC body). The AES rounds come from the system's library (OpenSSL's libcrypto, or CNG on
+// Windows; see AesBackend.h); the component keeps no key, only KeyLen.
 #pragma once
 
 #include <array>
@@ -11,8 +12,6 @@
 #include <vector>
 
 #include "base/Ports.h"
-
-struct evp_cipher_ctx_st; // OpenSSL's EVP_CIPHER_CTX
 
 namespace servo {
 
@@ -35,13 +34,14 @@ struct aes_ctx {
     static constexpr std::uint32_t kEncrypt = 1;
     static constexpr std::uint32_t kDecrypt = 2;
 
-    struct EvpFree {
-        void operator()(evp_cipher_ctx_st* ctx) const;
+    struct Schedule; // the expanded key, held by the AES library
+    struct ScheduleFree {
+        void operator()(Schedule* schedule) const;
     };
 
-    std::unique_ptr<evp_cipher_ctx_st, EvpFree> evp; // the schedule, held by OpenSSL
-    std::uint32_t n_rnd = 0;                         // 10, 12 or 14; 0 after a refusal
-    std::uint32_t n_blk = 0;                         // 16 | direction bits
+    std::unique_ptr<Schedule, ScheduleFree> schedule;
+    std::uint32_t n_rnd = 0; // 10, 12 or 14; 0 after a refusal
+    std::uint32_t n_blk = 0; // 16 | direction bits
 };
 
 // Results of AESDecFile.

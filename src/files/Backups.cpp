@@ -1,6 +1,7 @@
 #include "files/Backups.h"
 
 #include "base/AtomicFile.h"
+#include "base/Platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,22 +60,17 @@ bool parseFileName(const std::string& file, BackupEntry& e) {
 } // namespace
 
 std::string DefaultBackupFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-        base = std::string(home) + "/.local/share";
-    } else {
-        return {};
-    }
-    return base + "/servoprog/backups";
+    return platform::utf8FromPath(platform::userBackupDir());
 }
 
 WallTime LocalWallTime() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
+#ifdef _WIN32
+    localtime_s(&t, &now);
+#else
     localtime_r(&now, &t);
+#endif
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
@@ -111,12 +107,14 @@ std::vector<BackupEntry> ListBackups(const std::string& folder) {
     std::vector<BackupEntry> list;
     std::error_code ec;
     if (folder.empty()) return list;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(platform::pathFromUtf8(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
         BackupEntry e;
         std::error_code fileEc;
-        if (!it->is_regular_file(fileEc) || !parseFileName(it->path().filename().string(), e))
+        if (!it->is_regular_file(fileEc) ||
+            !parseFileName(platform::utf8FromPath(it->path().filename()), e))
             continue;
-        e.path = it->path().string();
+        e.path = platform::utf8FromPath(it->path());
         e.bytes = it->file_size(fileEc);
         list.push_back(std::move(e));
     }
@@ -154,13 +152,13 @@ void ServoBackups::save() {
     const WallTime at = place_.now ? place_.now() : LocalWallTime();
     int error = 0;
     std::error_code ec;
-    fs::create_directories(place_.folder, ec);
+    fs::create_directories(platform::pathFromUtf8(place_.folder), ec);
     if (ec) error = ec.value();
     std::string path;
     for (int sequence = 1; !error; ++sequence) {
         path = place_.folder + "/" + BackupFileName(name_, family_, at, sequence);
         std::vector<std::uint8_t> existing;
-        if (!fs::exists(path, ec)) {
+        if (!fs::exists(platform::pathFromUtf8(path), ec)) {
             error = WriteFileAtomically(path, block_);
             break;
         }
@@ -187,7 +185,7 @@ void ServoBackups::trim(const std::string& namePart) {
         if (e.name != namePart) continue;
         if (++kept <= kBackupsKeptPerServo) continue;
         std::error_code ec;
-        fs::remove(e.path, ec);
+        fs::remove(platform::pathFromUtf8(e.path), ec);
     }
 }
 

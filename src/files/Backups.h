@@ -28,7 +28,8 @@ struct BackupPlace {
 };
 
 // $XDG_DATA_HOME/servoprog/backups (an absolute XDG_DATA_HOME only), else
-// $HOME/.local/share/servoprog/backups; empty when neither is known.
+// $HOME/.local/share/servoprog/backups; %LOCALAPPDATA%\servoprog\backups on Windows. Empty when
+// the system names no such folder.
 std::string DefaultBackupFolder();
 WallTime LocalWallTime();
 // The default folder and the system's local time.

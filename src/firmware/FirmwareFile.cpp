@@ -2,10 +2,9 @@
 
 #include "base/Ascii.h"
 #include "base/AtomicFile.h"
+#include "base/Platform.h"
 #include "crypto/XAes.h"
 #include "firmware/BootFrames.h"
-
-#include <openssl/crypto.h>
 
 #include <algorithm>
 
@@ -57,12 +56,12 @@ int DecryptFirmwareFile(const std::string& path, std::uint8_t keyFill, FirmwareL
     aes.SetKeyLen(static_cast<int>(key.size()));
     std::vector<std::uint8_t> plain;
     const int result = aes.AESDecMem(encrypted->data(), encrypted->size(), plain, key.data());
-    OPENSSL_cleanse(key.data(), key.size());
+    platform::secureWipe(key.data(), key.size());
     if (result == kDecOk) lines = SplitFirmwareText(plain.data(), plain.size());
     if (fault)
         *fault = result == kDecOk ? CheckFirmwareText(plain.data(), plain.size())
                                   : DecryptionFault(result);
-    if (!plain.empty()) OPENSSL_cleanse(plain.data(), plain.size());
+    if (!plain.empty()) platform::secureWipe(plain.data(), plain.size());
     return result;
 }
 

@@ -2,6 +2,7 @@
 // when it is unplugged.
 #pragma once
 
+#include "base/Platform.h"
 #include "base/Ports.h"
 #include "base/ShellModel.h"
 #include "link/BlockTransfer.h"
@@ -15,9 +16,7 @@ constexpr std::uint16_t kAdapterVendor = 0x0471;
 constexpr std::uint16_t kAdapterProduct = 0x13AA;
 
 // Logged once when an adapter is present but the system refuses to open it.
-constexpr const char* kAdapterDeniedLine =
-    "Adapter found, but no permission to open it: install the udev rule "
-    "70-servo-adapter.rules into /etc/udev/rules.d/ and plug the adapter in again.";
+constexpr const char* kAdapterDeniedLine = platform::kAdapterDeniedText;
 
 class AdapterAttachment {
 public:

@@ -1,9 +1,17 @@
 #include "link/HidapiController.h"
 
 #include <hidapi.h>
-#include <libudev.h>
 
+#ifdef __linux__
+#include <libudev.h>
+#include <poll.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -56,12 +64,27 @@ private:
     std::weak_ptr<bool> ownerAlive_;
 };
 
-// True when the device node exists but this user may not read and write it.
+// True when the device exists but this user may not read and write it.
 bool permissionDenied(const std::string& path) {
+#ifdef __linux__
     if (::access(path.c_str(), R_OK | W_OK) == 0) return false;
     return errno == EACCES || errno == EPERM;
+#elif defined(_WIN32)
+    // hidapi's Windows paths are device interface names in ASCII.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+#else
+    (void)path;
+    return false;
+#endif
 }
 
+#ifdef __linux__
 struct Ids {
     std::uint16_t vendor = 0, product = 0;
     bool ok = false;
@@ -81,6 +104,7 @@ Ids idsOf(udev_device* dev) {
     }
     return ids;
 }
+#endif
 
 } // namespace
 
@@ -113,6 +137,7 @@ HidapiController::HidapiController(Clock& clock,
       alive_(std::make_shared<bool>(true)) {
     if (!permissionDenied_) permissionDenied_ = servo::permissionDenied;
     hid_init();
+#ifdef __linux__
     udev_ = udev_new();
     if (udev_) monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
     if (monitor_) {
@@ -122,17 +147,35 @@ HidapiController::HidapiController(Clock& clock,
             monitor_ = nullptr;
         }
     }
+#endif
 }
 
 HidapiController::~HidapiController() {
     alive_.reset();
+#ifdef __linux__
     if (monitor_) udev_monitor_unref(monitor_);
     if (udev_) udev_unref(udev_);
+#endif
     hid_exit();
 }
 
 int HidapiController::monitorFd() const {
+#ifdef __linux__
     return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+#else
+    return -1;
+#endif
+}
+
+bool HidapiController::monitorPending() const {
+#ifdef __linux__
+    const int fd = monitorFd();
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+#else
+    return false;
+#endif
 }
 
 std::unique_ptr<HidDevice> HidapiController::checkOut(std::uint16_t vendor, std::uint16_t product) {
@@ -172,6 +215,7 @@ void HidapiController::announcePresent() {
 }
 
 void HidapiController::processMonitor() {
+#ifdef __linux__
     if (!monitor_) return;
     while (udev_device* dev = udev_monitor_receive_device(monitor_)) {
         const char* action = udev_device_get_action(dev);
@@ -187,6 +231,7 @@ void HidapiController::processMonitor() {
         }
         udev_device_unref(dev);
     }
+#endif
 }
 
 void HidapiController::pollForChanges() {

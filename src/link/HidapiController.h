@@ -1,5 +1,6 @@
 // The real HID controller: hidapi for enumeration, opening and reports; a libudev monitor
-// for arrival and removal of hidraw nodes, or enumeration polling where udev is missing.
+// for arrival and removal of hidraw nodes on Linux, or enumeration polling where there is no
+// udev (Windows, macOS).
 // The window's event loop calls processMonitor() when monitorFd() is readable, or
 // pollForChanges() every second when monitorFd() is -1.
 #pragma once
@@ -38,6 +39,8 @@ public:
     // Raises an arrival for every device present now; call once the event loop runs.
     void announcePresent();
     int monitorFd() const;
+    // True when the monitor has events waiting (never without a monitor).
+    bool monitorPending() const;
     void processMonitor();
     void pollForChanges();
 

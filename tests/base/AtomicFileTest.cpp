@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -30,6 +32,7 @@ std::vector<std::string> leftovers(const TempDir& dir) {
     return names;
 }
 
+#ifndef _WIN32
 // Runs the write in a child process under a file size limit of `limit` bytes, with SIGXFSZ
 // ignored as the programs ignore it; the error code the write gave.
 int writeUnderSizeLimit(const std::string& path, const Bytes& bytes, rlim_t limit) {
@@ -44,8 +47,24 @@ int writeUnderSizeLimit(const std::string& path, const Bytes& bytes, rlim_t limi
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
+
+TEST(AtomicFile, ReplacesWholeUnderANameBeyondAscii) {
+    TempDir dir;
+    const auto path = (dir / "параметры ñ.svo").string();
+    ASSERT_EQ(servo::WriteFileAtomically(path, testfiles::pattern(95, 3)), 0);
+    EXPECT_EQ(readFile(dir / "параметры ñ.svo"), testfiles::pattern(95, 3));
+    ASSERT_EQ(servo::WriteFileAtomically(path, std::string_view("short")), 0);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(servo::ReadRegularFile(path, bytes, 100), 0);
+    EXPECT_EQ(bytes, (Bytes{'s', 'h', 'o', 'r', 't'}));
+    EXPECT_TRUE(leftovers(dir).empty());
+}
 
 TEST(AtomicFile, ReplacesWholeAndKeepsTheOldFilesPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX permission bits, umask and symbolic links";
+#else
     TempDir dir;
     const auto path = (dir / "a.svo").string();
     ASSERT_EQ(servo::WriteFileAtomically(path, testfiles::pattern(95, 1)), 0);
@@ -65,9 +84,13 @@ TEST(AtomicFile, ReplacesWholeAndKeepsTheOldFilesPermissions) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.svo"));
     EXPECT_EQ(readFile(path), (Bytes{'n', 'e', 'w'}));
     EXPECT_TRUE(leftovers(dir).empty());
+#endif
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits (RLIMIT_FSIZE) and named pipes are POSIX";
+#else
     TempDir dir;
     const auto path = (dir / "servo.svo").string();
     const Bytes old = testfiles::pattern(95, 7);
@@ -99,21 +122,27 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(servo::FileErrorText(servo::kNotRegularFile), "Not a regular file");
     EXPECT_EQ(servo::FileErrorText(EFBIG), "File too large");
     EXPECT_TRUE(leftovers(dir).empty());
+#endif
 }
 
 TEST(AtomicFile, OnlyRegularFilesAreOpenedForReading) {
     TempDir dir;
     writeFile(dir / "a.bin", testfiles::pattern(300, 2));
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     fs::create_directory(dir / "folder");
 
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(servo::ReadRegularFile((dir / "a.bin").string(), bytes, 300), 0);
     EXPECT_EQ(bytes, testfiles::pattern(300, 2));
     EXPECT_EQ(servo::ReadRegularFile((dir / "a.bin").string(), bytes, 299), EFBIG);
+#ifndef _WIN32
     // A pipe with no writer would block an ordinary open; it is refused at once.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     EXPECT_EQ(servo::ReadRegularFile((dir / "pipe").string(), bytes, 300), servo::kNotRegularFile);
     EXPECT_EQ(servo::ReadRegularFile("/dev/zero", bytes, 300), servo::kNotRegularFile);
+#else
+    // A device is no regular file.
+    EXPECT_EQ(servo::ReadRegularFile("NUL", bytes, 300), servo::kNotRegularFile);
+#endif
     EXPECT_EQ(servo::ReadRegularFile((dir / "folder").string(), bytes, 300), EISDIR);
     EXPECT_EQ(servo::ReadRegularFile((dir / "none").string(), bytes, 300), ENOENT);
 

@@ -12,8 +12,13 @@ namespace {
 
 // Backups go to the test's folder, never to the user's data folder.
 Result cli(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string command =
-        "XDG_DATA_HOME=" + quote((dir / "data").string()) + " " + quote(SERVOPROG_CLI_PATH);
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", (dir / "data").string().c_str());
+    std::string command = testproc::program(SERVOPROG_CLI_PATH);
+#else
+    std::string command = "XDG_DATA_HOME=" + quote((dir / "data").string()) + " " +
+                          testproc::program(SERVOPROG_CLI_PATH);
+#endif
     for (const auto& a : args)
         command += " " + quote(a);
     return runProcess(command, dir);
@@ -74,14 +79,22 @@ TEST(CliBinary, RunsCommandsAsAProcess) {
                         "servo 3: SRV850 (850) written and verified\n"
                         "3 servos, 0 failed\n");
 
-    // Every write made a backup in $XDG_DATA_HOME/servoprog/backups first (the two factory
+    // Every write made a backup in the user data folder's servoprog/backups first (the two factory
     // blocks of SRV850 within one second are the same file).
     const Result backups = cli({"backups"}, dir);
     EXPECT_EQ(backups.code, 0) << backups.err;
     EXPECT_TRUE(has(backups.out, "  SRV850 (850)  95 bytes  ")) << backups.out;
-    EXPECT_TRUE(has(backups.out, "  SRV855 (855)  95 bytes  " + (dir / "data").string() +
-                                     "/servoprog/backups/SRV855_855_"))
+    EXPECT_TRUE(
+        has(backups.out, "  SRV855 (855)  95 bytes  " +
+                             (dir / "data" / "servoprog" / "backups" / "SRV855_855_").string()))
         << backups.out;
+
+    // A file name beyond ASCII, from the command line (wide on Windows) to the file system.
+    const std::string out = dir / "параметры ñ.svo";
+    const Result r = cli({"--sim", "--sim-instant", "read", "--out", out}, dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "parameters saved to " + out)) << r.out;
+    EXPECT_EQ(testfiles::readFile(dir / "параметры ñ.svo").size(), 95u);
 }
 
 } // namespace

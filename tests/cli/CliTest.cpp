@@ -4,12 +4,15 @@
 #include "CliTestKit.h"
 #include "cli/Json.h"
 
+#include "cli/Json.h"
 #include "files/Backups.h"
 #include "link/Commands.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -446,7 +449,10 @@ TEST_F(CliTest, JsonOutput) {
                      "\"travel\",\"value\":255,\"unit\":\"\",\"text\":\"255\"}],\"notes\":["
                      "\"travel 999 is out of range; the panel took 255\"]}\n");
     r = b.run({"--json", "read", "--out", path("j.svo")});
-    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + path("j.svo") +
+    std::string jsonPath; // a Windows path's backslashes are escaped in JSON
+    for (char c : path("j.svo"))
+        jsonPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_EQ(r.out, "{\"ok\":true,\"family\":850,\"name\":\"SRV850\",\"file\":\"" + jsonPath +
                          "\",\"bytes\":95}\n");
     r = b.run({"--json", "list"});
     EXPECT_TRUE(has(r.out, "\"product\":\"Servo Adapter\"}]}\n")) << r.out;
@@ -628,8 +634,10 @@ TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
     EXPECT_EQ(r.out, "2025-01-02 03:04:01  SRV850 (850)  95 bytes  " + list[0].path + "\n" +
                          "2025-01-02 03:04:00  SRV850 (850)  95 bytes  " + list[1].path + "\n");
     r = b.run({"--json", "backups"});
-    EXPECT_EQ(r.out.rfind("{\"ok\":true,\"folder\":\"" + path("data/servoprog/backups") +
-                              "\",\"backups\":[{\"file\":\"SRV850_850_20250102-030401.svo\",",
+    // The folder as a JSON string (Windows' backslashes escaped).
+    EXPECT_EQ(r.out.rfind("{\"ok\":true,\"folder\":" +
+                              servo::cli::Json::Dump(path("data/servoprog/backups")) +
+                              ",\"backups\":[{\"file\":\"SRV850_850_20250102-030401.svo\",",
                           0),
               0u)
         << r.out;
@@ -649,6 +657,9 @@ TEST_F(CliTest, BackupsBeforeEachChangeAndTheirList) {
 }
 
 TEST_F(CliTest, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "named pipes (mkfifo) are POSIX";
+#else
     ASSERT_EQ(mkfifo(path("pipe.svo").c_str(), 0600), 0);
     Bench b;
     for (const std::string command : {"write", "flash"}) {
@@ -657,6 +668,7 @@ TEST_F(CliTest, OnlyRegularFilesAreRead) {
         EXPECT_EQ(r.err,
                   "servoprog-cli: cannot open " + path("pipe.svo") + ": Not a regular file\n");
     }
+#endif
 }
 
 } // namespace

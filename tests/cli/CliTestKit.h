@@ -3,6 +3,7 @@
 // files are made (objcopy Intel HEX behind a header, packed by sfwpack).
 #pragma once
 
+#include "common/Process.h"
 #include "common/TestFiles.h"
 
 #include "base/Settings.h"
@@ -12,8 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -32,26 +32,20 @@ struct Result {
     std::string out, err;
 };
 
-inline std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testproc::quote;
 
-// Runs a shell command; its exit code, standard output and standard error.
+// Runs a command line; its exit code, standard output and standard error.
 inline Result runProcess(const std::string& command, const TempDir& dir) {
     const std::string errPath = (dir / "stderr.txt").string();
+    const testproc::Output o = testproc::run(command + " 2>" + quote(errPath));
     Result r;
-    std::FILE* p = popen((command + " 2>" + quote(errPath)).c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf;
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.out += buf.data();
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const Bytes err = testfiles::readFile(errPath);
+    r.code = o.code;
+    r.out = o.out;
+    const Bytes err = testfiles::readFile(dir / "stderr.txt");
     r.err.assign(err.begin(), err.end());
+#ifdef _WIN32
+    r.err.erase(std::remove(r.err.begin(), r.err.end(), '\r'), r.err.end());
+#endif
     return r;
 }
 
@@ -107,18 +101,25 @@ inline Firmware makeFirmware(const TempDir& dir, std::size_t size = 4096) {
     Firmware fw;
     fw.image = testfiles::pattern(size, 29);
     testfiles::writeFile(dir / "image.bin", fw.image);
+#ifdef _WIN32
+    // No objcopy here: the same records from the test's writer (checked against objcopy on
+    // Linux).
+    const std::string text = testproc::intelHex(fw.image, 0x08000000);
+    const Bytes records(text.begin(), text.end());
+#else
     const Result hex = runProcess("objcopy -I binary -O ihex --change-addresses 0x08000000 " +
                                       quote((dir / "image.bin").string()) + " " +
                                       quote((dir / "image.hex").string()),
                                   dir);
     EXPECT_EQ(hex.code, 0) << hex.err;
     const Bytes records = testfiles::readFile(dir / "image.hex");
+#endif
     const std::string head = "$1234SRV850  @\r\n$0800\r\n";
     Bytes plain(head.begin(), head.end());
     plain.insert(plain.end(), records.begin(), records.end());
     testfiles::writeFile(dir / "fw.txt", plain);
     fw.path = (dir / "fw.sfw").string();
-    const Result pack = runProcess(quote(SFWPACK_PATH) + " pack " +
+    const Result pack = runProcess(testproc::program(SFWPACK_PATH) + " pack " +
                                        quote((dir / "fw.txt").string()) + " " + quote(fw.path),
                                    dir);
     EXPECT_EQ(pack.code, 0) << pack.err;

@@ -3,17 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace testfiles {
+
+// A file name written in UTF-8 (source text) as a path on every system.
+inline std::filesystem::path u8(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -37,13 +42,41 @@ inline Bytes pattern(std::size_t n, std::uint32_t seed = 1) {
     return out;
 }
 
+// A path that also reads as UTF-8 text, as the program's interfaces take file names: the same
+// as std::filesystem::path on POSIX; on Windows, where a path is wide, string() and c_str()
+// give the UTF-8 text.
+class TestPath : public std::filesystem::path {
+public:
+    TestPath(std::filesystem::path p) : std::filesystem::path(std::move(p)), utf8_(toUtf8(*this)) {}
+    operator std::string() const { return utf8_; }
+    const std::string& string() const { return utf8_; }
+    const char* c_str() const { return utf8_.c_str(); }
+
+private:
+    static std::string toUtf8(const std::filesystem::path& p) {
+        const std::u8string s = p.u8string();
+        return std::string(s.begin(), s.end());
+    }
+    std::string utf8_;
+};
+
 // A fresh, empty folder for one test, removed with it.
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "servotest-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-        path_ = tmpl;
+        // A name nobody has taken: create_directory is false when the folder exists.
+        std::random_device seed;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "servotest-%08x", seed());
+            std::error_code ec;
+            if (std::filesystem::create_directory(base / name, ec)) {
+                path_ = base / name;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir() {
         std::error_code ec;
@@ -51,7 +84,7 @@ public:
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    TestPath operator/(const std::string& name) const { return TestPath(path_ / u8(name)); }
     const std::filesystem::path& path() const { return path_; }
 
 private:

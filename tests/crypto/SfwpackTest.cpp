@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "CryptoTestUtil.h"
+#include "common/Process.h"
 
 using cryptotest::Bytes;
 using cryptotest::readFile;
@@ -26,27 +29,15 @@ struct ProcResult {
     std::string output; // stdout and stderr together
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testproc::quote;
 
 ProcResult run(const std::string& command) {
-    ProcResult r{-1, {}};
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf;
-    while (std::fgets(buf.data(), buf.size(), p))
-        r.output += buf.data();
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    const testproc::Output o = testproc::run(command + " 2>&1");
+    return {o.code, o.out};
 }
 
 ProcResult sfwpack(const std::vector<std::string>& args) {
-    std::string cmd = quote(SFWPACK_PATH);
+    std::string cmd = testproc::program(SFWPACK_PATH);
     for (const auto& a : args)
         cmd += " " + quote(a);
     return run(cmd);
@@ -60,10 +51,17 @@ protected:
         writeSettings("settings.ini", "[firmware]\nkey_fill = 0x3C\n");
         // A real Intel HEX text made from a generated binary, behind a firmware header.
         writeFile(dir / "image.bin", cryptotest::pattern(3000, 11));
+#ifdef _WIN32
+        // No objcopy here: the same records from the test's writer (checked against objcopy
+        // on Linux).
+        const std::string text = testproc::intelHex(cryptotest::pattern(3000, 11));
+        const Bytes records(text.begin(), text.end());
+#else
         const ProcResult hex =
             run("objcopy -I binary -O ihex " + quote(p("image.bin")) + " " + quote(p("image.hex")));
         ASSERT_EQ(hex.exitCode, 0) << hex.output;
         const Bytes records = readFile(dir / "image.hex");
+#endif
         ASSERT_GT(records.size(), 6000u);
         const std::string head = "$0A1BSV-1234 @\r\n";
         plain.assign(head.begin(), head.end());
@@ -71,7 +69,9 @@ protected:
         writeFile(dir / "fw.txt", plain);
     }
 
-    std::string p(const std::string& name) const { return (dir / name).string(); }
+    std::string p(const std::string& name) const {
+        return (dir / name).string();
+    }
     void writeSettings(const std::string& name, const std::string& text) const {
         writeFile(dir / name, Bytes(text.begin(), text.end()));
     }
@@ -132,15 +132,22 @@ TEST_F(Sfwpack, BadArgumentsShowUsage) {
 
 TEST_F(Sfwpack, NeverWritesOverItsInput) {
     fs::create_directory(dir / "sub");
-    fs::create_symlink(dir / "fw.txt", dir / "link.txt");
     fs::create_hard_link(dir / "fw.txt", dir / "hard.txt");
     ASSERT_EQ(withSettings({"pack", p("fw.txt"), p("fw.sfw")}).exitCode, 0);
     const Bytes packed = readFile(dir / "fw.sfw");
-    const std::vector<std::vector<std::string>> cases = {
-        {"pack", p("fw.txt"), p("fw.txt")},   {"pack", p("fw.txt"), p("sub/../fw.txt")},
-        {"pack", p("fw.txt"), p("link.txt")}, {"pack", p("link.txt"), p("hard.txt")},
+    std::vector<std::vector<std::string>> cases = {
+        {"pack", p("fw.txt"), p("fw.txt")},
+        {"pack", p("fw.txt"), p("sub/../fw.txt")},
+        {"pack", p("fw.txt"), p("hard.txt")},
         {"open", p("fw.sfw"), p("./fw.sfw")},
     };
+    // Symbolic links need a privilege on Windows (and are missing under Wine).
+    std::error_code ec;
+    fs::create_symlink(dir / "fw.txt", dir / "link.txt", ec);
+    if (!ec) {
+        cases.push_back({"pack", p("fw.txt"), p("link.txt")});
+        cases.push_back({"pack", p("link.txt"), p("hard.txt")});
+    }
     for (const auto& args : cases) {
         const ProcResult r = withSettings(args);
         EXPECT_NE(r.exitCode, 0) << testing::PrintToString(args);
@@ -321,6 +328,9 @@ TEST_F(Sfwpack, AFailedRunLeavesAnExistingOutputAsItWas) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(readFile(dir / "out.txt"), textBytes("kept"));
 
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits (ulimit -f) and named pipes are POSIX";
+#else
     // A file size limit below the output's size: the write fails, is reported, and neither
     // the old output nor a temporary file is left changed or behind.
     const std::string limited =
@@ -346,6 +356,7 @@ TEST_F(Sfwpack, AFailedRunLeavesAnExistingOutputAsItWas) {
     EXPECT_NE(r.output.find("cannot read " + p("pipe.txt") + ": Not a regular file"),
               std::string::npos)
         << r.output;
+#endif
 }
 
 } // namespace

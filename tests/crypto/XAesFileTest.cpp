@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -44,13 +46,11 @@ protected:
     static Bytes header(std::int32_t n, std::uint8_t b4 = HeaderMarkerByte,
                         std::uint8_t b5 = HeaderMarkerByte, std::uint8_t rest = HeaderMarkerByte) {
         const auto u = static_cast<std::uint32_t>(n);
-        Bytes h = {static_cast<std::uint8_t>(u),
-                   static_cast<std::uint8_t>(u >> 8),
-                   static_cast<std::uint8_t>(u >> 16),
-                   static_cast<std::uint8_t>(u >> 24),
-                   b4,
-                   b5};
-        h.resize(16, rest);
+        Bytes h(16, rest);
+        for (int i = 0; i < 4; ++i)
+            h[i] = static_cast<std::uint8_t>(u >> (8 * i));
+        h[4] = b4;
+        h[5] = b5;
         return h;
     }
 
@@ -116,6 +116,7 @@ TEST_F(XAesFile, ReadOnlySourceCanBePacked) {
     EXPECT_EQ(aes.AESDecFile(path("enc").c_str(), path("out").c_str(), key.data()), servo::kDecOk);
     EXPECT_EQ(readFile(dir / "out"), plain);
 
+#ifdef __linux__
     // Permissions do not stop root from writing; a running executable refuses writers to
     // everybody, so this test binary itself is a source that cannot be opened for update.
     const std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -123,6 +124,19 @@ TEST_F(XAesFile, ReadOnlySourceCanBePacked) {
     EXPECT_EQ(aes.AESDecFile(path("self.enc").c_str(), path("self").c_str(), key.data()),
               servo::kDecOk);
     EXPECT_TRUE(readFile(dir / "self") == readFile(self));
+#endif
+}
+
+// File names are UTF-8 text; names outside the ANSI code page open on Windows too.
+TEST_F(XAesFile, NonAsciiFileNames) {
+    const Bytes plain = pattern(70);
+    writeFile(dir / "прошивка ñ.txt", plain);
+    ASSERT_TRUE(
+        aes.AESEncFile(path("прошивка ñ.txt").c_str(), path("固件-ü.sfw").c_str(), key.data()));
+    EXPECT_EQ(fs::file_size(dir / "固件-ü.sfw"), 16u + 80u);
+    EXPECT_EQ(aes.AESDecFile(path("固件-ü.sfw").c_str(), path("出-ø.txt").c_str(), key.data()),
+              servo::kDecOk);
+    EXPECT_EQ(readFile(dir / "出-ø.txt"), plain);
 }
 
 TEST_F(XAesFile, EncFileFailsWhenFilesCannotBeOpened) {
@@ -133,6 +147,9 @@ TEST_F(XAesFile, EncFileFailsWhenFilesCannotBeOpened) {
 }
 
 TEST_F(XAesFile, EncFileReportsFailedWrites) {
+#ifndef __linux__
+    GTEST_SKIP() << "needs /dev/full";
+#endif
     writeFile(dir / "plain", pattern(40));
     // Every write to /dev/full fails with "no space"; an existing destination is not removed.
     EXPECT_FALSE(aes.AESEncFile(path("plain").c_str(), "/dev/full", key.data()));
@@ -153,6 +170,7 @@ TEST_F(XAesFile, EncFileReportsShortRead) {
     EXPECT_FALSE(fs::exists(dir / "enc"));
 }
 
+#ifndef _WIN32
 TEST_F(XAesFile, EncFileRemovesCreatedDestinationAfterFailedWrite) {
     // A file-size limit makes the write fail part-way, like a disk that fills up. The child
     // exits 0 only when the call failed and left no destination behind.
@@ -167,6 +185,7 @@ TEST_F(XAesFile, EncFileRemovesCreatedDestinationAfterFailedWrite) {
     };
     EXPECT_EXIT(packUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST_F(XAesFile, DecResultZeroLeavesDestinationAlone) {
     writeFile(dir / "out", {1, 2, 3});

@@ -4,10 +4,12 @@
 
 #include "files/Backups.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -39,6 +41,12 @@ TEST(BackupNames, AreSafeFileNamePartsWithFamilyAndTime) {
 }
 
 TEST(BackupNames, DefaultFolderFollowsXdgDataHome) {
+#ifdef _WIN32
+    const std::string old = getenv("LOCALAPPDATA") ? getenv("LOCALAPPDATA") : "";
+    _putenv_s("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
+    EXPECT_EQ(servo::DefaultBackupFolder(), "C:\\Users\\u\\AppData\\Local\\servoprog\\backups");
+    _putenv_s("LOCALAPPDATA", old.c_str());
+#else
     const std::string oldXdg = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     const std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
     setenv("HOME", "/home/u", 1);
@@ -50,6 +58,7 @@ TEST(BackupNames, DefaultFolderFollowsXdgDataHome) {
     EXPECT_EQ(servo::DefaultBackupFolder(), "/home/u/.local/share/servoprog/backups");
     setenv("HOME", oldHome.c_str(), 1);
     if (!oldXdg.empty()) setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+#endif
 }
 
 class Backups : public ::testing::Test {
@@ -150,6 +159,9 @@ TEST_F(SafeSave, AFailedSaveKeepsTheOldFileAndReportsWhy) {
     testfiles::writeFile(path, old);
     link.Family = servo::family::F850;
     dialogs.choose(path);
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits (RLIMIT_FSIZE) are POSIX";
+#else
     // In a child under a size limit below the 95 bytes, with SIGXFSZ ignored as the programs
     // do: the write fails with EFBIG.
     const pid_t child = fork();
@@ -169,6 +181,7 @@ TEST_F(SafeSave, AFailedSaveKeepsTheOldFileAndReportsWhy) {
     EXPECT_EQ(testfiles::readFile(path), old);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename(), "servo.svo") << "nothing else is left";
+#endif
 }
 
 } // namespace

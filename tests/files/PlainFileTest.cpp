@@ -68,7 +68,9 @@ TEST_P(PlainRoundTrip, SaveThenOpenRestoresImageAndPanel) {
     layout->encode(panel, std::span<std::uint8_t>(expected.data(), n));
     shell.setPage("cxtbsht3");
 
-    dialogs.choose(dir / "servo.svo");
+    // A name beyond ASCII: file names are UTF-8 text on every system.
+    const std::string name = "servo ñ-сервопривод.svo";
+    dialogs.choose(dir / name);
     files.imgSaveClick(false);
 
     ASSERT_EQ(dialogs.calls.size(), 1u);
@@ -76,7 +78,7 @@ TEST_P(PlainRoundTrip, SaveThenOpenRestoresImageAndPanel) {
     EXPECT_EQ(dialogs.calls[0].filter,
               "Servo config file(*.svo)|*.svo|Servo config file(*.svc)|*.svc");
     EXPECT_EQ(dialogs.calls[0].index, 1);
-    const Bytes saved = readFile(dir / "servo.svo");
+    const Bytes saved = readFile(dir / name);
     ASSERT_EQ(saved.size(), n);
     EXPECT_EQ(saved, Bytes(expected.begin(), expected.begin() + static_cast<long>(n)));
     EXPECT_EQ(imageBytes(), expected) << "Save builds the image from the panel";
@@ -84,7 +86,7 @@ TEST_P(PlainRoundTrip, SaveThenOpenRestoresImageAndPanel) {
     // Something else on the panel and in the image, then Open.
     const Bytes other = pattern(95, 99);
     showImage(f, other);
-    dialogs.choose(dir / "servo.svo");
+    dialogs.choose(dir / name);
     files.imgOpenClick();
 
     ASSERT_EQ(dialogs.calls.size(), 2u);

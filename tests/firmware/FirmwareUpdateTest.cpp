@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "common/Process.h"
 
 #include <map>
 #include <string>
@@ -637,13 +637,19 @@ TEST(FirmwareUpdate, IntelHexFromObjcopyIsFlashedByteForByte) {
         x = static_cast<std::uint8_t>(seed >> 24);
     }
     writeBytes(work / "image.bin", image);
-    const std::string command = "objcopy -I binary -O ihex --change-addresses 0x08000000 '" +
-                                (work / "image.bin").string() + "' '" +
-                                (work / "image.hex").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+#ifdef _WIN32
+    // No objcopy here: the same records from the test's writer (checked against objcopy on
+    // Linux).
+    const std::string hexText = testproc::intelHex(image, 0x08000000);
+#else
+    const std::string command = "objcopy -I binary -O ihex --change-addresses 0x08000000 " +
+                                testproc::quote((work / "image.bin").string()) + " " +
+                                testproc::quote((work / "image.hex").string()) + " 2>&1";
+    const testproc::Output made = testproc::run(command);
+    ASSERT_EQ(made.code, 0) << command << "\n" << made.out;
     const Bytes hex = readBytes(work / "image.hex");
     const std::string hexText(hex.begin(), hex.end());
+#endif
     ASSERT_NE(hexText.find(":020000040800F2"), std::string::npos) << "extended address 0x0800";
     ASSERT_NE(hexText.find(":00000001FF"), std::string::npos) << "end of file";
 

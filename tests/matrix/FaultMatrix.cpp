@@ -97,13 +97,15 @@ bool covers(const Case& c, Case::Type type, int report, const std::string& what)
 }
 
 void overlay(std::vector<Flag>& flags, const std::vector<Flag>& over) {
-    for (const auto& [name, value] : over) {
+    for (const Flag& o : over) {
+        // A plain variable, not a structured binding: lambdas capture those from C++20 only
+        // in newer compilers (clang 16).
         auto it = std::find_if(flags.begin(), flags.end(),
-                               [&](const Flag& f) { return f.first == name; });
+                               [&](const Flag& f) { return f.first == o.first; });
         if (it != flags.end())
-            it->second = value;
+            it->second = o.second;
         else
-            flags.emplace_back(name, value);
+            flags.push_back(o);
     }
 }
 

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include <openssl/crypto.h>
-
-#include <signal.h>
+#include <csignal>
 
 #include "PlainFirmware.h"
 #include "base/AtomicFile.h"
+#include "base/Platform.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
 #include "firmware/FirmwareText.h"
@@ -59,17 +58,14 @@ int fail(const std::string& why) {
 }
 
 fs::path exeDir(const char* argv0) {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || self.empty()) self = fs::absolute(argv0, ec);
-    return self.parent_path();
+    return servo::platform::executableDir(argv0);
 }
 
 // The key fill byte, or empty after reporting why there is none.
 std::optional<std::uint8_t> keyFill(const std::string& settingsPath, const char* argv0) {
     std::string path = settingsPath;
     if (path.empty()) {
-        path = servo::Settings::locate(exeDir(argv0).string());
+        path = servo::Settings::locate(servo::platform::utf8FromPath(exeDir(argv0)));
         if (path.empty()) {
             fail(std::string("no settings file ") + servo::Settings::kFileName +
                  " found beside the program or in its data folder; name one with --settings");
@@ -111,8 +107,9 @@ std::string describeDecResult(int result, const std::string& in) {
 int main(int argc, char** argv) {
     std::string settingsPath;
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    const std::vector<std::string> argList = servo::platform::utf8Arguments(argc, argv);
+    for (std::size_t i = 0; i < argList.size(); ++i) {
+        const std::string& a = argList[i];
         if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -122,8 +119,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (a == "--settings") {
-            if (i + 1 >= argc) return usageError("--settings needs a file name");
-            settingsPath = argv[++i];
+            if (i + 1 >= argList.size()) return usageError("--settings needs a file name");
+            settingsPath = argList[++i];
             if (settingsPath.empty()) return usageError("--settings needs a file name");
         } else if (a.size() > 1 && a[0] == '-') {
             return usageError("unknown option " + a);
@@ -139,11 +136,15 @@ int main(int argc, char** argv) {
     const std::string& out = args[2];
 
     std::error_code ec;
-    if (!fs::exists(in, ec)) return fail("the input " + in + " does not exist");
-    if (fs::equivalent(in, out, ec))
+    const fs::path inPath = servo::platform::pathFromUtf8(in);
+    const fs::path outPath = servo::platform::pathFromUtf8(out);
+    if (!fs::exists(inPath, ec)) return fail("the input " + in + " does not exist");
+    if (fs::equivalent(inPath, outPath, ec))
         return fail("the output " + out + " is the input file; refusing to overwrite it");
+#ifdef SIGXFSZ
     // A file size limit makes the write fail with a reason, not end the program.
-    ::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     std::vector<std::uint8_t> input;
     if (const int error = servo::ReadRegularFile(in, input, 1u << 30))
         return fail("cannot read " + in + ": " + servo::FileErrorText(error));
@@ -175,14 +176,15 @@ int main(int argc, char** argv) {
         // A partial text is never written: it could be mistaken for firmware.
         if (result != servo::kDecOk) status = fail(describeDecResult(result, in));
     }
-    OPENSSL_cleanse(key.data(), key.size());
+    servo::platform::secureWipe(key.data(), key.size());
     if (status == 0) {
         bool notCreated = false;
         if (const int error = servo::WriteFileAtomically(out, output, &notCreated))
             status = fail(std::string(notCreated ? "cannot create " : "cannot write ") + out +
                           ": " + servo::FileErrorText(error) +
-                          (fs::exists(out, ec) ? "; it was left as it was" : ""));
+                          (fs::exists(outPath, ec) ? "; it was left as it was" : ""));
     }
-    if (command == "open" && !output.empty()) OPENSSL_cleanse(output.data(), output.size());
+    if (command == "open" && !output.empty())
+        servo::platform::secureWipe(output.data(), output.size());
     return status;
 }
