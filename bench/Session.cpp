@@ -214,9 +214,9 @@ class Bench {
 public:
     Bench(const Options& o, const Settings& settings)
         : o_(o), settings_(settings), pumped_(world_), blocking_(world_),
-          form_(app::MainWindowPorts{
-              o.blocking ? static_cast<HidController&>(blocking_) : pumped_, clock_, nullptr,
-              settings, [](const QString&) {}, &files_, &dialogs_, &notice_}) {
+          form_(app::MainWindowPorts{o.blocking ? static_cast<HidController&>(blocking_) : pumped_,
+                                     clock_, nullptr, settings, [](const QString&) {}, &files_,
+                                     &dialogs_, &notice_}) {
         clock_.blocking = o.blocking;
         world_.setSettings(settings);
         world_.setExchangeDelay(std::chrono::microseconds(o.delayUs),

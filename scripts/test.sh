@@ -9,7 +9,8 @@ bash scripts/setup.sh
 jobs="$(nproc)"
 
 # The prefix is the Debian package's: the programs' data folder is then /usr/share/servoprog.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+# Warnings are errors here (-Wall -Wextra -Wshadow -Wpedantic).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DSERVOPROG_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 # The scenarios once more under locales that write numbers with a decimal comma and case the

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include <utility>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 
 namespace servo::app {
 

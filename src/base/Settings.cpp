@@ -90,9 +90,9 @@ std::optional<std::uint8_t> Settings::byte(const std::string& section,
     const std::string& s = *v;
     unsigned n = 0;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        const auto v = s.size() > 4 ? std::nullopt : ParseHex(std::string_view(s).substr(2));
-        if (!v) return std::nullopt;
-        n = *v;
+        const auto hex = s.size() > 4 ? std::nullopt : ParseHex(std::string_view(s).substr(2));
+        if (!hex) return std::nullopt;
+        n = *hex;
     } else {
         if (s.size() > 3) return std::nullopt;
         for (char c : s) {

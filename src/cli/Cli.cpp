@@ -1,8 +1,8 @@
 #include "cli/Cli.h"
 
 #include "base/AtomicFile.h"
-#include "cli/Arguments.h"
 #include "base/Platform.h"
+#include "cli/Arguments.h"
 #include "cli/CliPorts.h"
 #include "cli/DeviceSource.h"
 #include "cli/Doctor.h"

@@ -115,12 +115,12 @@ TEST_F(Files, WhileTheMainWindowAsksForAFileOtherWindowsStayUsable) {
     make();
     QWidget other; // the demo's world window, say
     other.show();
-    Blocked main(form.get()), world(&other);
+    Blocked main(form.get()), worldWindow(&other);
     bool mainWhileAsked = false, worldWhileAsked = true;
     app::QtFileDialogs dialogs(form.get());
     QTimer::singleShot(0, [&] {
         mainWhileAsked = main.blocked;
-        worldWhileAsked = world.blocked;
+        worldWhileAsked = worldWindow.blocked;
         QApplication::activeModalWidget()->close();
     });
     EXPECT_FALSE(dialogs.openFile(ParamFiles::kOpenFilter, 1));

@@ -66,6 +66,6 @@ TEST_P(UserLocale, TheWindowShowsDecimalPointsAndComparesNamesByAsciiCase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, UserLocale, ::testing::Values("de_DE.UTF-8", "tr_TR.UTF-8"),
-                         [](const auto& info) { return std::string(info.param).substr(0, 5); });
+                         [](const auto& locale) { return std::string(locale.param).substr(0, 5); });
 
 } // namespace

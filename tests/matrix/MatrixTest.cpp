@@ -178,8 +178,8 @@ TEST_P(FaultMatrix, EveryCellHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultMatrix, ::testing::ValuesIn(operationNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             std::string n = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& operation) {
+                             std::string n = operation.param;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });

@@ -34,7 +34,8 @@ struct SimBehind {
         d.onWrite = [this](fakehid::Device& dev, const ReportBytes& r) {
             if (!world.deviceWrite(*adapter, r)) return;
             ReportBytes reply{};
-            if (world.deviceRead(*adapter, reply, readTimeout::kExchangeMs) == HidDevice::ReadResult::Ok)
+            if (world.deviceRead(*adapter, reply, readTimeout::kExchangeMs) ==
+                HidDevice::ReadResult::Ok)
                 dev.input.push_back(reply);
         };
     }
