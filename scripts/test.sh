@@ -15,8 +15,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 # The scenarios once more under locales that write numbers with a decimal comma and case the
 # letter i the Turkish way: the window must show and compare exactly as in the C locale.
+# The system's own error texts stay English (LC_MESSAGES=C), since scenarios quote them.
 for l in de_DE.UTF-8 tr_TR.UTF-8; do
-  LC_ALL="$l" ctest --test-dir build --output-on-failure -j"$jobs" -R '^scenario\.'
+  env -u LC_ALL LANG="$l" LC_MESSAGES=C \
+    ctest --test-dir build --output-on-failure -j"$jobs" -R '^scenario\.'
 done
 # The Debian package of that build: its files, dependencies, and the program starting from it.
 bash packaging/check-deb.sh build
