@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly the room the program gives it, so that a longer copy is caught.
     std::unique_ptr<std::uint8_t[]> destination(new std::uint8_t[kDestination]);
     std::fill_n(destination.get(), kDestination, kUntouched);
-    const bool read = w.files.ReadConfigFile(destination.get());
+    const bool read = w.files.ReadConfigFile(destination.get()) == servo::Outcome::Done;
     FUZZ_CHECK(w.dialogs.answers.empty());
     FUZZ_CHECK(w.notice.count == 0);
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w.pane.lines.clear();
     w.files.WriteConfigFile(reinterpret_cast<const std::uint8_t*>(rest.data()), n);
     std::fill_n(destination.get(), kDestination, kUntouched);
-    FUZZ_CHECK(w.files.ReadConfigFile(destination.get()));
+    FUZZ_CHECK(w.files.ReadConfigFile(destination.get()) == servo::Outcome::Done);
     FUZZ_CHECK(
         std::equal(rest.begin(), rest.begin() + n, destination.get(),
                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
