@@ -60,9 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(onDisk.begin(), std::min(onDisk.size(), cipher.size()), cipher.begin());
     std::vector<std::uint8_t> expected;
     const bool tooLarge = static_cast<long long>(onDisk.size()) > servo::kConfigFileMaxSize;
+    // The file must carry the attached family's whole image (21 bytes for 438, else 95).
+    const std::size_t whole =
+        w.link.Family == servo::family::F438 ? servo::kImage438Size - 1 : servo::kImageSize;
     const bool parses =
-        !tooLarge && servo::ParseConfigText(servo::DecryptConfigText(cipher, keys->key, keys->iv),
-                                            servoName, expected) == servo::ConfigTextCheck::Ok;
+        !tooLarge &&
+        servo::ParseConfigText(servo::DecryptConfigText(cipher, keys->key, keys->iv), servoName,
+                               expected) == servo::ConfigTextCheck::Ok &&
+        expected.size() == whole;
     FUZZ_CHECK(read == parses);
     if (tooLarge) FUZZ_CHECK(w.pane.lines.empty());
     const std::size_t stored = read ? expected.size() : 0;
@@ -72,11 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            [](std::uint8_t b) { return b == kUntouched; }));
 
     // The way back, for names as the identity read makes them (at most 8 bytes, no zero)
-    // without a line break: the bytes of the input's rest, as many as fit the image.
+    // without a line break: the first bytes of the input's rest, a whole image of them.
     if (servoName.size() > 8 ||
         servoName.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
         return 0;
-    const auto n = static_cast<unsigned>(std::min(rest.size(), servo::kImageSize));
+    if (rest.size() < whole) return 0;
+    const auto n = static_cast<unsigned>(whole);
     const std::string written = fuzz::scratchFile("written.svc");
     w.dialogs.answers = {written, written};
     w.pane.lines.clear();
