@@ -234,7 +234,7 @@ void SimWorldWindow::build() {
     // Every read then waits out its whole time-out, as with an adapter that hangs.
     auto* silent = new QCheckBox(QStringLiteral("Adapter silent (answers nothing)"), faults);
     silent->setObjectName("adapterSilent");
-    f->addWidget(silent, 1 + (i + 2) / 3, 0, 1, 3);
+    f->addWidget(silent, 2 + (i + 2) / 3, 0, 1, 3); // the row below the fault buttons
     connect(silent, &QCheckBox::toggled, this, [this](bool on) {
         world_.setSilent(on);
         tell(on ? QStringLiteral("Adapter silent") : QStringLiteral("Adapter answers again"));
