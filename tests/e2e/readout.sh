@@ -43,3 +43,24 @@ done_when() {
 latest() {
   head -n "$seen" "$log" | awk -v p="$1" 'index($0, p) == 1' | tail -n 1
 }
+
+# The user's hand on the two windows ($main, $world).
+main_click() { xdotool mousemove --window "$main" "$1" "$2" click "${3:-1}"; }
+# A control of the world window, where the read-out last placed it.
+world_click() {
+  local at
+  at="$(grep "^control $1 " "$log" | tail -n 1)"
+  [ -n "$at" ] || fail "no control $1 in the read-out"
+  set -- $at
+  xdotool mousemove --window "$world" "$3" "$4" click 1
+}
+# Types PATH into the modal file dialog titled TITLE and presses Enter.
+type_into_dialog() {
+  wait_for "modal $1"
+  local dialog
+  dialog="$(timeout 20 xdotool search --sync --onlyvisible --name "^$1" | head -n 1)" ||
+    fail "the dialog \"$1\" is not on the screen"
+  xdotool windowfocus "$dialog"
+  xdotool type --delay 5 "$2"
+  xdotool key Return
+}

@@ -21,16 +21,8 @@ source "$(dirname "$0")/readout.sh"
 
 hex_of() { od -An -tx1 -v "$1" | tr -d ' \n' | tr a-f A-F; }
 
-main_click() { xdotool mousemove --window "$main" "$1" "$2" click "${3:-1}"; }
 # The corner buttons of the main window: centres of the row that starts at x 213, y 7.
 read_at=265 write_at=370 open_at=475 save_at=580 upf_at=685 exit_at=895 row_y=22
-
-world_click() {
-  local at
-  at="$(grep -m1 "^control $1 " "$log")" || fail "no control $1 in the read-out"
-  set -- $at
-  xdotool mousemove --window "$world" "$3" "$4" click 1
-}
 
 # Drags the travel slider's handle by DX pixels and waits for its new value.
 drag_travel() {
@@ -48,13 +40,7 @@ travel() { set -- $(latest "slider vgtrckbrAngle "); echo "$3"; }
 # Answers the modal file dialog titled TITLE by typing PATH into it, and waits until the
 # dialog that follows it is open (default: none, the handler has returned).
 answer_dialog() {
-  wait_for "modal $1"
-  local dialog
-  dialog="$(timeout 20 xdotool search --sync --onlyvisible --name "^$1" | head -n 1)" ||
-    fail "the dialog \"$1\" is not on the screen"
-  xdotool windowfocus "$dialog"
-  xdotool type --delay 5 "$2"
-  xdotool key Return
+  type_into_dialog "$1" "$2"
   if [ -n "${3:-}" ]; then wait_for "modal $3"; else done_when "modal none"; fi
 }
 

@@ -17,24 +17,6 @@ source "$(dirname "$0")/readout.sh"
 
 # The corner buttons of the main window: centres of the row that starts at x 213, y 7.
 upf_at=685 default_at=790 exit_at=895 row_y=22
-main_click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
-world_click() {
-  local at
-  at="$(grep "^control $1 " "$log" | tail -n 1)"
-  [ -n "$at" ] || fail "no control $1 in the read-out"
-  set -- $at
-  xdotool mousemove --window "$world" "$3" "$4" click 1
-}
-# Types PATH into the modal file dialog titled TITLE.
-answer_dialog() {
-  wait_for "modal $1"
-  local dialog
-  dialog="$(timeout 20 xdotool search --sync --onlyvisible --name "^$1" | head -n 1)" ||
-    fail "the dialog \"$1\" is not on the screen"
-  xdotool windowfocus "$dialog"
-  xdotool type --delay 5 "$2"
-  xdotool key Return
-}
 
 SERVOPROG_SIM_STATE="$log" "$program" >"$work/out.log" 2>&1 &
 app=$!
@@ -46,12 +28,12 @@ world="$(timeout 20 xdotool search --sync --onlyvisible --name '^Simulated world
 done_when "pane Servo plug-in!"
 
 world_click makeSample
-answer_dialog "Save As" "$work/sample.sfw"
+type_into_dialog "Save As" "$work/sample.sfw"
 done_when "modal none"
 
 # The update, pinged from the file dialog's answer to its end.
 main_click "$upf_at" "$row_y"
-answer_dialog "Open" "$work/sample.sfw"
+type_into_dialog "Open" "$work/sample.sfw"
 "$xprobe" ping "$main" 100 "$log" "pane Success Update!" >"$work/ping-update.txt" 2>&1 &
 ping_pid=$!
 wait_for "pane Update....Don't Remove device!"
