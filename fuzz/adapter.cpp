@@ -178,7 +178,7 @@ private:
     void whileOpen() {
         switch (in_.ConsumeIntegralInRange<int>(0, 3)) {
         case 1:
-            if (timer_.isEnabled() && programmer) programmer->tmr1Timer();
+            if (timer_.isEnabled() && programmer) programmer->pollTick();
             break;
         case 2:
             hid_.unplug();
@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     servo::Programmer programmer(servo::ProgrammerPorts{
         hid, pane, timer, clock, dialogs, dialogs, notice, random, progress, fuzz::settings()});
     dialogs.programmer = &programmer;
-    programmer.FormCreate();
+    programmer.start();
     servo::LinkState& link = programmer.link();
 
     for (int step = 0; step < 48 && in.remaining_bytes() > 0; ++step) {
@@ -255,30 +255,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             hid.unplug();
             break;
         case 4:
-            programmer.imgReadClick(false);
+            programmer.read(false);
             break;
         case 5:
-            programmer.imgReadClick(true);
+            programmer.read(true);
             break;
         case 6:
-            programmer.img5Click(false);
+            programmer.write(false);
             break;
         case 7:
-            programmer.img5Click(true);
+            programmer.write(true);
             break;
         case 8:
-            programmer.vgcrnrbtnCornerButton9Click();
+            programmer.restoreDefaults();
             break;
         case 9:
         case 10: {
             progress.ended = false;
-            programmer.imgUPFClick(in.ConsumeBool());
+            programmer.updateFirmware(in.ConsumeBool());
             FUZZ_CHECK(progress.ended);
             break;
         }
         default:
             // The timer fires only while it is on.
-            if (timer.isEnabled()) programmer.tmr1Timer();
+            if (timer.isEnabled()) programmer.pollTick();
             break;
         }
         FUZZ_CHECK(link.AdapterCheckedOut == (link.Adapter != nullptr));
@@ -286,7 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(knownFamily(link.Family));
         FUZZ_CHECK(link.ServoName.size() <= 8);
     }
-    programmer.FormDestroy();
+    programmer.release();
     // Replaying one input with SERVOFUZZ_TRACE set shows what the program said.
     if (pane.keepHistory)
         for (const std::string& line : pane.history)

@@ -106,7 +106,7 @@ MainWindow::MainWindow(MainWindowPorts ports, QWidget* parent)
         ownTimer_ = std::make_unique<QtPollTimer>(kPollIntervalMs, [this] {
             if (!programmer_) return;
             gate_->handlerStarted();
-            programmer_->tmr1Timer();
+            programmer_->pollTick();
             ownTimer_->setNextInterval(programmer_->pollIntervalMs());
             gate_->handlerFinished();
         });
@@ -146,7 +146,7 @@ MainWindow::MainWindow(MainWindowPorts ports, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    if (!destroyed_) programmer_->FormDestroy();
+    if (!destroyed_) programmer_->release();
     programmer_->shell().onChanged = nullptr;
     programmer_->panel().onChanged = nullptr;
 }
@@ -290,7 +290,7 @@ void MainWindow::startUp() {
     const auto room = placement::screenRoom(*this);
     move(room ? placement::inside(QPoint(200, 200), QSize(kWidth, kHeight), *room)
               : QPoint(200, 200));
-    programmer_->FormCreate();
+    programmer_->start();
     // The row of corner buttons, from "Read" where it stands.
     QPushButton* first = corner_["read"];
     QPushButton* previous = first;
@@ -412,27 +412,27 @@ void MainWindow::restoreBackup() {
     std::filesystem::create_directories(folder, ec);
     files_->startNextIn(folder);
     gate_->handlerStarted();
-    programmer_->imgOpenClick();
+    programmer_->open();
     gate_->handlerFinished();
 }
 
 void MainWindow::read(bool shift) {
-    programmer_->imgReadClick(shift);
+    programmer_->read(shift);
 }
 void MainWindow::write(bool shift) {
-    programmer_->img5Click(shift);
+    programmer_->write(shift);
 }
 void MainWindow::open() {
-    programmer_->imgOpenClick();
+    programmer_->open();
 }
 void MainWindow::save(bool shift) {
-    programmer_->imgSaveClick(shift);
+    programmer_->save(shift);
 }
 void MainWindow::updateFirmware(bool shift) {
-    programmer_->imgUPFClick(shift);
+    programmer_->updateFirmware(shift);
 }
 void MainWindow::restoreDefaults() {
-    programmer_->vgcrnrbtnCornerButton9Click();
+    programmer_->restoreDefaults();
 }
 
 void MainWindow::exit(bool) {
@@ -468,7 +468,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     if (!destroyed_) {
-        programmer_->FormDestroy();
+        programmer_->release();
         destroyed_ = true;
     }
     e->accept();

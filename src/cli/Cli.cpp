@@ -175,7 +175,7 @@ void Session::tick(Waiting what, bool pauseFirst) {
     if (pauseFirst) clock_.pause(kPollPeriodMs);
     source_.pump();
     source_.idle(what);
-    if (timer_.isEnabled()) programmer_->tmr1Timer();
+    if (timer_.isEnabled()) programmer_->pollTick();
 }
 
 bool Session::waitForServo(int maxTicks) {
@@ -234,7 +234,7 @@ int Session::run() {
     programmer_ = std::make_unique<Programmer>(
         ProgrammerPorts{source_.controller(), pane_, timer_, clock_, dialogs_, dialogs_, notice_,
                         random_, progress_, host_.settings, host_.backups});
-    programmer_->FormCreate();
+    programmer_->start();
     const std::size_t startMark = pane_.mark();
     source_.start();
 
@@ -269,7 +269,7 @@ int Session::run() {
     } else {
         code = each();
     }
-    programmer_->FormDestroy();
+    programmer_->release();
     programmer_.reset();
     source_.stop();
     return code;
@@ -344,10 +344,10 @@ int Session::info() {
 
 int Session::read() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
+    Result out = perform([this] { return programmer_->read(false); }, "Read");
     if (!out.ok()) return fail(out);
     dialogs_.savePath = *o_.out;
-    out = perform([this] { return programmer_->imgSaveClick(false); }, "Save");
+    out = perform([this] { return programmer_->save(false); }, "Save");
     if (!out.ok()) return fail(out);
     std::error_code ec;
     const auto bytes =
@@ -372,13 +372,13 @@ int Session::write() {
     if (auto why = unreadable(file)) return fail(kBadInput, "cannot open " + file + ": " + *why);
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
     dialogs_.openPath = file;
-    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
+    Result out = perform([this] { return programmer_->open(); }, "Open");
     if (!out.ok()) return fail(out);
     if (auto other = otherServosFile(file); other && !o_.force)
         return fail(kBadInput, file + " was saved from servo \"" + *other +
                                    "\", not from the attached " + who() +
                                    "; nothing was written (--force writes it all the same)");
-    out = perform([this] { return programmer_->img5Click(false); }, "Write");
+    out = perform([this] { return programmer_->write(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -399,7 +399,7 @@ int Session::restoreDefaults() {
     if (!panel().enabled(ctl::DefaultButton).value_or(false))
         return fail(kRefused, "Default is not offered for " + who());
     const Result out =
-        perform([this] { return programmer_->vgcrnrbtnCornerButton9Click(); }, "Default");
+        perform([this] { return programmer_->restoreDefaults(); }, "Default");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;
@@ -413,7 +413,7 @@ int Session::restoreDefaults() {
 
 int Session::show() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    const Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
+    const Result out = perform([this] { return programmer_->read(false); }, "Read");
     if (!out.ok()) return fail(out);
     const auto params = PlainParamsOf(link().Family);
     if (o_.json) {
@@ -438,7 +438,7 @@ int Session::show() {
 
 int Session::set() {
     if (!waitForServo(o_.waitTicks)) return fail(kNoDevice, "no servo found on the adapter");
-    Result out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
+    Result out = perform([this] { return programmer_->read(false); }, "Read");
     if (!out.ok()) return fail(out);
 
     // Every change goes through the panel as a user's change would; the first one the panel
@@ -470,7 +470,7 @@ int Session::set() {
         // A parameter set twice takes the last value and is reported once.
         if (std::find(changed.begin(), changed.end(), p) == changed.end()) changed.push_back(p);
     }
-    out = perform([this] { return programmer_->img5Click(false); }, "Write");
+    out = perform([this] { return programmer_->write(false); }, "Write");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         std::vector<Json> items;
@@ -504,7 +504,7 @@ Result Session::flashAndFind(const std::string& file, std::string& firmware) {
     // only between frames, and the bootloader is left properly.
     if (host_.holdSignals) host_.holdSignals(true);
     programmer_->setUpdateStop([this] { return stopSignal() != 0; });
-    Result out = perform([this] { return programmer_->imgUPFClick(false); }, "The update");
+    Result out = perform([this] { return programmer_->updateFirmware(false); }, "The update");
     programmer_->setUpdateStop({});
     if (host_.holdSignals) host_.holdSignals(false);
     updateStopped_ = !out.ok() && stopSignal() != 0;
@@ -574,13 +574,13 @@ int Session::updateStopped(int signal, const std::string& file) {
 
 Result Session::writeAndVerify(const std::string& file) {
     dialogs_.openPath = file;
-    Result out = perform([this] { return programmer_->imgOpenClick(); }, "Open");
+    Result out = perform([this] { return programmer_->open(); }, "Open");
     if (!out.ok()) return out;
-    out = perform([this] { return programmer_->img5Click(false); }, "Write");
+    out = perform([this] { return programmer_->write(false); }, "Write");
     if (!out.ok()) return out;
     const auto written = panelValues();
     // Read shows the servo's block afresh: it must show what was written.
-    out = perform([this] { return programmer_->imgReadClick(false); }, "Read");
+    out = perform([this] { return programmer_->read(false); }, "Read");
     if (!out.ok()) return out;
     const auto back = panelValues();
     std::string differ;

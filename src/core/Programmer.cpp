@@ -29,7 +29,7 @@ Programmer::Programmer(ProgrammerPorts ports)
           }}),
       firmware_(link_, blocks_, ports.timer, ports.pane, ports.files, ports.dialogs, ports.random,
                 ports.progress, ports.clock, ports.settings,
-                [this] { operations_.imgReadClick(upfShift_); }) {
+                [this](bool shift) { operations_.imgReadClick(shift); }) {
     firmware_.setBackup([this] { backups_.saveLast(link_); });
     ports_.hid.setEvents({
         [this](const HidDeviceInfo& info) {
@@ -45,7 +45,7 @@ Programmer::~Programmer() {
     ports_.hid.setEvents({});
 }
 
-void Programmer::FormCreate() {
+void Programmer::start() {
     shell_.ShowConnection(false);
     shell_.ShowConnection(false);
     ports_.pane.clear();
@@ -60,7 +60,7 @@ bool Programmer::mayClose() {
     return !source.hasUnwrittenChanges() || ports_.dialogs.askExit(source.exitQuestion());
 }
 
-void Programmer::tmr1Timer() {
+void Programmer::pollTick() {
     TraceOperation op("poll");
     poll_.tmr1Timer();
 }

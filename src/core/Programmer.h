@@ -48,42 +48,41 @@ public:
     Programmer& operator=(const Programmer&) = delete;
 
     // The start of the main window: indicator, pane, labels, version line, query toggle.
-    void FormCreate();
+    void start();
     // Shows a block on the panel with its family's loader.
     void LoadPanel(ServoFamily family, std::span<const std::uint8_t> image);
     // Releases the held adapter.
-    void FormDestroy() { attachment_.FormDestroy(); }
+    void release() { attachment_.FormDestroy(); }
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
     // One tick of the poll timer.
-    void tmr1Timer();
+    void pollTick();
     // The time to the next tick (longer while the adapter stays silent).
     int pollIntervalMs() const { return poll_.intervalMs(); }
     // The buttons. Each returns what it came to beside the line it logs.
     // Each names itself to the report trace (TraceOperation) for the reports it sends.
-    Outcome imgReadClick(bool shift) {
+    Outcome read(bool shift) {
         TraceOperation op("Read");
         return operations_.imgReadClick(shift);
     }
-    Outcome img5Click(bool shift) {
+    Outcome write(bool shift) {
         TraceOperation op("Write");
         return operations_.img5Click(shift);
     }
-    Outcome vgcrnrbtnCornerButton9Click() {
+    Outcome restoreDefaults() {
         TraceOperation op("Default");
         return operations_.vgcrnrbtnCornerButton9Click();
     }
-    Outcome imgOpenClick() {
+    Outcome open() {
         TraceOperation op("Open");
         return files_.imgOpenClick();
     }
-    Outcome imgSaveClick(bool shift) {
+    Outcome save(bool shift) {
         TraceOperation op("Save");
         return files_.imgSaveClick(shift);
     }
-    Outcome imgUPFClick(bool shift) {
+    Outcome updateFirmware(bool shift) {
         TraceOperation op("UPF");
-        upfShift_ = shift;
-        return firmware_.imgUPFClick();
+        return firmware_.imgUPFClick(shift);
     }
     // Whether the program may close: with changed values not yet written, the user is asked.
     bool mayClose();
@@ -110,7 +109,6 @@ private:
     ServoBackups backups_;
     ServoOperations operations_;
     FirmwareUpdate firmware_;
-    bool upfShift_ = false; // the Shift state of the UPF click, for the Read it may run
 };
 
 } // namespace servo

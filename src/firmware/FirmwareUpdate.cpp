@@ -84,7 +84,7 @@ std::optional<FirmwareSettings> ReadFirmwareSettings(const Settings& settings, s
     return fw;
 }
 
-Outcome FirmwareUpdate::imgUPFClick() {
+Outcome FirmwareUpdate::imgUPFClick(bool shift) {
     ProgressEnd end(progress_);
     std::string bad;
     const auto fw = ReadFirmwareSettings(settings_, bad);
@@ -94,10 +94,10 @@ Outcome FirmwareUpdate::imgUPFClick() {
             "; the firmware cannot be updated.");
         return Outcome::BadInput;
     }
-    return run(*fw);
+    return run(*fw, shift);
 }
 
-Outcome FirmwareUpdate::run(const FirmwareSettings& fw) {
+Outcome FirmwareUpdate::run(const FirmwareSettings& fw, bool shift) {
     timer_.setEnabled(false);
     if (!link_.AdapterReady || link_.PollBusy) {
         log(kCheckModule);
@@ -114,7 +114,7 @@ Outcome FirmwareUpdate::run(const FirmwareSettings& fw) {
         progress_.progress(0.0, "Reading the servo");
         boot.SendAdapterSwitch(0);
         switched = true;
-        if (readOperation_) readOperation_();
+        if (readOperation_) readOperation_(shift);
     }
 
     progress_.progress(0.0, "Asking the bootloader for its version");

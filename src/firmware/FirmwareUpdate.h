@@ -32,25 +32,26 @@ std::optional<FirmwareSettings> ReadFirmwareSettings(const Settings& settings, s
 
 class FirmwareUpdate {
 public:
-    // readOperation runs the Read button's operation (used on adapters that must be switched
-    // before the update).
+    // readOperation runs the Read button's operation with the Shift state of the update's
+    // click (used on adapters that must be switched before the update).
     FirmwareUpdate(LinkState& link, BlockLink& blocks, PollTimer& timer, MessagePane& pane,
                    FileDialogPort& files, DialogPort& dialogs, RandomPort& random,
                    ProgressPort& progress, Clock& clock, const Settings& settings,
-                   std::function<void()> readOperation)
+                   std::function<void(bool shift)> readOperation)
         : link_(link), blocks_(blocks), timer_(timer), pane_(pane), files_(files),
           dialogs_(dialogs), random_(random), progress_(progress), clock_(clock),
           settings_(settings), readOperation_(std::move(readOperation)) {}
 
-    // The whole update; the outcome is told in the pane and by the poll timer's state.
-    Outcome imgUPFClick();
+    // The whole update; the outcome is told in the pane and by the poll timer's state. shift is
+    // the Shift state of the click, passed on to the Read it may run.
+    Outcome imgUPFClick(bool shift = false);
     // Saves a backup of the servo's block before the first report.
     void setBackup(std::function<void()> backup) { backup_ = std::move(backup); }
     // Asked after each line is sent; true leaves the bootloader there, with nothing logged.
     void setStopRequest(std::function<bool()> stop) { stop_ = std::move(stop); }
 
 private:
-    Outcome run(const FirmwareSettings& fw);
+    Outcome run(const FirmwareSettings& fw, bool shift);
     // Streams every line; Refused after a frame that was not acknowledged (already logged),
     // Cancelled when the stop request ended it between frames.
     Outcome streamLines(BootLink& boot, const std::vector<std::string>& lines,
@@ -75,7 +76,7 @@ private:
     ProgressPort& progress_;
     Clock& clock_;
     const Settings& settings_;
-    std::function<void()> readOperation_;
+    std::function<void(bool shift)> readOperation_;
     std::function<void()> backup_;
     std::function<bool()> stop_;
 };

@@ -50,7 +50,7 @@ struct Files : Window {
     void servoFound() {
         world.plugServo(family::F850);
         world.plugAdapter();
-        form->programmer().tmr1Timer();
+        form->programmer().pollTick();
     }
     void drop(const QList<QUrl>& urls, bool wantAccepted) {
         EXPECT_EQ(dropOn(form.get(), urls), wantAccepted);

@@ -50,8 +50,8 @@ TEST_F(Window, EveryParameterControlHasATooltipWithItsRangeAndAnAccessibleName) 
     EXPECT_TRUE(tipNow(child("vgtrckbrAngle")).contains("Range: 1 to 255"));
     world.plugServo(family::F438);
     world.plugAdapter();
-    form->programmer().tmr1Timer();
-    form->programmer().tmr1Timer();
+    form->programmer().pollTick();
+    form->programmer().pollTick();
     ASSERT_EQ(form->programmer().link().Family, family::F438);
     EXPECT_TRUE(tipNow(child("vgtrckbrAngle")).contains("Range: 130 to 255"));
     EXPECT_TRUE(tipNow(child("vgtrckbrNeutral")).contains("Range: -14 to 14"));

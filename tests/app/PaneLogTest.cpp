@@ -112,7 +112,7 @@ TEST_F(PaneLog, RestoreABackupOpensInTheBackupsFolderBesideSaveLog) {
     form->show();
     world.plugAdapter({});
     world.plugServo(family::F850);
-    form->programmer().tmr1Timer();
+    form->programmer().pollTick();
     ASSERT_EQ(form->programmer().link().Family, family::F850);
     // A Default makes the first backup, of the block the poll read.
     form->click("default", false);

@@ -101,7 +101,7 @@ struct SimWorldWindowTest : ::testing::Test {
     void servoFound() {
         hands->plugServo();
         hands->plugAdapter();
-        p().tmr1Timer();
+        p().pollTick();
         ASSERT_EQ(lastLine(), "Servo plug-in!");
     }
     std::string samplePath() { return (dir.path() / "sample.sfw").string(); }
@@ -123,8 +123,8 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     control<QCheckBox>("servoNoFirmware")->setChecked(true);
     hands->plugServo();
     hands->plugAdapter();
-    p().tmr1Timer();
-    p().tmr1Timer();
+    p().pollTick();
+    p().pollTick();
     // Only the bootloader answers: the poll finds no servo, so its model is unknown.
     EXPECT_EQ(paneLines(), (std::vector<std::string>{"Info:Servo Adapter", "Adapter plug-in!"}));
 
@@ -132,7 +132,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     press("makeSample");
     EXPECT_EQ(hands->status().toStdString(),
               "Sample firmware for SRV850 (bootloader 12 34) written to " + samplePath());
-    p().imgUPFClick(false);
+    p().updateFirmware(false);
 
     ASSERT_EQ(dialogs.warnings.size(), 1u);
     EXPECT_NE(dialogs.warnings[0].text.find("module [ SRV850 ]"), std::string::npos);
@@ -143,7 +143,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     using Page = std::array<std::uint8_t, 2>;
     EXPECT_EQ(boot.erased(), (std::vector<Page>{{0x00, 0x00}, {0x00, 0x01}}));
     // The new firmware answers the poll and tells a newer version.
-    p().tmr1Timer();
+    p().pollTick();
     EXPECT_EQ(lastLine(), "Servo plug-in!");
     EXPECT_EQ(p().shell().label("cxlblFirm"), "Firmware: V010101");
 }
@@ -154,7 +154,7 @@ TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQu
     control<QCheckBox>("servoNoFirmware")->setChecked(true);
     hands->plugServo();
     hands->plugAdapter();
-    p().tmr1Timer();
+    p().pollTick();
     ASSERT_TRUE(hands->makeSampleFirmware(QString::fromStdString(samplePath())));
     // Refused by the warning: nothing is written.
     dialogs.otherwise = false;
@@ -171,7 +171,7 @@ TEST_F(SimWorldWindowTest, DroppedFirmwareFileStartsTheUpdateWithEveryCheckAndQu
     // A file that is no firmware is refused by the update's own checks.
     const auto junk = dir.path() / "junk.sfw";
     testfiles::writeFile(junk, testfiles::pattern(200));
-    p().tmr1Timer();
+    p().pollTick();
     ASSERT_TRUE(dropOn(form.get(), {QUrl::fromLocalFile(QString::fromStdString(junk.string()))}));
     const auto lines = paneLines();
     ASSERT_GE(lines.size(), 2u);
@@ -203,11 +203,11 @@ TEST_F(SimWorldWindowTest, BootloaderChoicesReachTheUpdate) {
         control<QLineEdit>("bootIdentity")->setText(QString::fromLatin1(c.bootIdentity));
         control<QComboBox>("bootVersion")->setCurrentText(QString::fromLatin1(c.version));
         files.answers = {samplePath()}; // left unused where the bootloader is refused
-        p().imgUPFClick(false);
+        p().updateFirmware(false);
         EXPECT_EQ(lastLine(), c.last);
         files.answers.clear();
         timer.setEnabled(true); // the poll stays off after some of the outcomes
-        p().tmr1Timer();
+        p().pollTick();
     }
 }
 
@@ -229,7 +229,7 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
         press(c.button);
         const std::size_t written = world.written().size();
         const std::size_t delivered = world.delivered().size();
-        p().imgReadClick(false); // its first report is the query
+        p().read(false); // its first report is the query
         EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
         EXPECT_EQ(world.written().size() - written, c.reached);
         if (c.seen == Seen::Nothing) {
@@ -241,7 +241,7 @@ TEST_F(SimWorldWindowTest, EachFaultMeetsTheNextReportInItsOwnWay) {
             EXPECT_EQ(reply[2] != 0, c.seen == Seen::ErrorByte);
         }
         // One report only: the next Read goes through.
-        p().imgReadClick(false);
+        p().read(false);
         EXPECT_EQ(lastLine(), "Success read parameter!");
     }
 }
@@ -253,22 +253,22 @@ TEST_F(SimWorldWindowTest, FaultsAimedAtTheNextOperationLetThePollPass) {
     press("faultRefused");
     // Ticks in between go through untouched and do not use the fault up.
     for (int tick = 0; tick < 3; ++tick)
-        p().tmr1Timer();
+        p().pollTick();
     EXPECT_FALSE(p().link().PollBusy);
     EXPECT_EQ(world.aimedLeft(), 2);
     const std::size_t delivered = world.delivered().size();
     // Read's own query is the operation's first report: it is refused.
-    p().imgReadClick(false);
+    p().read(false);
     EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
     EXPECT_EQ(world.delivered().size(), delivered + 1);
     EXPECT_EQ(world.delivered().back()[1], 0);
     EXPECT_EQ(world.aimedLeft(), 1);
-    p().tmr1Timer();
+    p().pollTick();
     EXPECT_EQ(world.aimedLeft(), 1);
-    p().imgReadClick(false);
+    p().read(false);
     EXPECT_EQ(lastLine(), "Error 02:Please check connect of module!");
     // Used up: the next Read goes through.
-    p().imgReadClick(false);
+    p().read(false);
     EXPECT_EQ(lastLine(), "Success read parameter!");
 }
 

@@ -188,11 +188,13 @@ struct Bench {
     RecordingProgress progress;
     std::function<void()> onRead; // what the Read operation does
     int readRuns = 0;
+    bool readShift = false; // the Shift state the last Read was given
     std::size_t reportsBeforeRead = 0;
     TempDir dir;
     servo::FirmwareUpdate update{
-        link, blocks, timer, pane, files, dialogs, random, progress, clock, settings, [this] {
+        link, blocks, timer, pane, files, dialogs, random, progress, clock, settings, [this](bool shift) {
             ++readRuns;
+            readShift = shift;
             reportsBeforeRead = adapter->written.size();
             if (onRead) onRead();
         }};

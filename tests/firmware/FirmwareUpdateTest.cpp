@@ -554,8 +554,10 @@ TEST(FirmwareUpdate, AdaptersMarked12AreSwitchedAroundTheUpdateOfAnUnknownServo)
         {"known servo", "Servo Adapter V1.2", servo::family::F850, false, {}},
         {"other adapter", "Servo Adapter V1.3", servo::family::None, false, {}},
     };
+    bool shift = false; // alternates, so the Read is seen to get the click's Shift state
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        shift = !shift;
         Bench b;
         b.adapter->product = c.product;
         b.link.Family = c.family;
@@ -569,7 +571,7 @@ TEST(FirmwareUpdate, AdaptersMarked12AreSwitchedAroundTheUpdateOfAnUnknownServo)
             b.dialogs.answers.push_back(true);
         b.chooseFirmware(smallFirmware());
         if (c.failFrame) b.boot.nackFrame(2);
-        b.update.imgUPFClick();
+        b.update.imgUPFClick(shift);
 
         std::vector<std::uint8_t> switches;
         std::vector<std::size_t> at;
@@ -584,6 +586,7 @@ TEST(FirmwareUpdate, AdaptersMarked12AreSwitchedAroundTheUpdateOfAnUnknownServo)
         if (!c.switches.empty()) {
             EXPECT_EQ(at[0], 0u) << "the switch comes first";
             EXPECT_EQ(b.reportsBeforeRead, 1u) << "Read runs after the switch";
+            EXPECT_EQ(b.readShift, shift) << "with the Shift state of the click";
             EXPECT_EQ(w[1][1], cmd::BootQuery) << "and before the boot query";
         }
         if (c.switches.size() == 2) {

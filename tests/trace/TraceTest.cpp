@@ -188,7 +188,7 @@ struct Window : ::testing::Test {
     }
     void tick() {
         now += 300'000;
-        form->programmer().tmr1Timer();
+        form->programmer().pollTick();
     }
     // Chooses "Save report trace..." in the pane's context menu.
     void saveTraceTo(const std::string& path) {

@@ -81,7 +81,7 @@ std::filesystem::path Scene::pathOf(const std::string& relative) const {
 }
 
 void Scene::tick() {
-    if (timer.isEnabled()) form->programmer().tmr1Timer();
+    if (timer.isEnabled()) form->programmer().pollTick();
     world.deliverEvents();
 }
 

@@ -81,22 +81,22 @@ int main(int argc, char** argv) {
 
     // Family 850 on page "AAS": a simulated servo found by the poll.
     world.plugServo(family::F850);
-    p.tmr1Timer();
+    p.pollTick();
     ok &= save(form, dir, "main-aas-850.png");
 
     // Family 855 on page "UPL".
     world.unplugServo();
-    p.tmr1Timer();
+    p.pollTick();
     world.plugServo(family::F855);
-    p.tmr1Timer();
+    p.pollTick();
     ok &= save(form, dir, "main-upl-855.png");
 
     // A firmware update under way on the family-850 servo, caught as the bootloader takes
     // the 20th frame: the pane and the bar show the lines sent before it.
     world.unplugServo();
-    p.tmr1Timer();
+    p.pollTick();
     world.plugServo(family::F850);
-    p.tmr1Timer();
+    p.pollTick();
     std::string why;
     if (!app::writeSampleFirmware(firmware.path, *settings, 0x12, 0x34, "SRV850", why)) {
         std::fprintf(stderr, "servoshots: %s\n", why.c_str());
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         if (direction == "out" && report[1] == cmd::BootFrame && ++frames == 20)
             caught = save(form, dir, "main-firmware-update.png");
     };
-    p.imgUPFClick(false);
+    p.updateFirmware(false);
     world.onTrace = nullptr;
     if (!caught) std::fprintf(stderr, "servoshots: the update did not get to its 20th frame\n");
     ok &= caught;
