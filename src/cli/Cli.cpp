@@ -398,8 +398,7 @@ int Session::restoreDefaults() {
     // The panel offers Default only to servos that have it.
     if (!panel().enabled(ctl::DefaultButton).value_or(false))
         return fail(kRefused, "Default is not offered for " + who());
-    const Result out =
-        perform([this] { return programmer_->restoreDefaults(); }, "Default");
+    const Result out = perform([this] { return programmer_->restoreDefaults(); }, "Default");
     if (!out.ok()) return fail(out);
     if (o_.json) {
         Json j;

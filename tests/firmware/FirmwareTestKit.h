@@ -191,13 +191,22 @@ struct Bench {
     bool readShift = false; // the Shift state the last Read was given
     std::size_t reportsBeforeRead = 0;
     TempDir dir;
-    servo::FirmwareUpdate update{
-        link, blocks, timer, pane, files, dialogs, random, progress, clock, settings, [this](bool shift) {
-            ++readRuns;
-            readShift = shift;
-            reportsBeforeRead = adapter->written.size();
-            if (onRead) onRead();
-        }};
+    servo::FirmwareUpdate update{link,
+                                 blocks,
+                                 timer,
+                                 pane,
+                                 files,
+                                 dialogs,
+                                 random,
+                                 progress,
+                                 clock,
+                                 settings,
+                                 [this](bool shift) {
+                                     ++readRuns;
+                                     readShift = shift;
+                                     reportsBeforeRead = adapter->written.size();
+                                     if (onRead) onRead();
+                                 }};
 
     Bench() {
         auto a = std::make_unique<BootAdapter>(boot);
