@@ -224,7 +224,6 @@ bool knownFamily(servo::ServoFamily f) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     files(); // made before any input is read, so that every run starts alike
     FuzzedDataProvider in(data, size);
-    servo::sharedParamImage().fill(0);
 
     Controller hid(in);
     fuzz::QuietPane pane;

@@ -73,13 +73,14 @@ constexpr CornerButton kCornerButtons[] = {
 };
 
 struct PageDef {
+    PanelPage page;
     const char* name;
     const char* caption;
 };
-constexpr PageDef kPages[] = {{objname::PageAas, "AAS"},
-                              {objname::PageAns, "ANS"},
-                              {objname::Page9806, "9806"},
-                              {objname::PageUpl, "UPL"}};
+constexpr PageDef kPages[] = {{PanelPage::Aas, objname::PageAas, "AAS"},
+                              {PanelPage::Ans, objname::PageAns, "ANS"},
+                              {PanelPage::P9806, objname::Page9806, "9806"},
+                              {PanelPage::Upl, objname::PageUpl, "UPL"}};
 
 template <class Port, class Own> Port& portOr(Port* given, std::unique_ptr<Port>& own, Own make) {
     if (given) return *given;
@@ -136,7 +137,6 @@ MainWindow::MainWindow(MainWindowPorts ports, QWidget* parent)
     advancedPower_->bind(programmer_->panel());
     panelView_ = std::make_unique<PanelView>(programmer_->panel(), pageStack_->widget(0),
                                              pageStack_->widget(3));
-    identity_ = panelView_->identityLabels();
     followUsLink_->raise();
     programmer_->shell().onChanged = [this] { showModel(); };
     programmer_->panel().onChanged = [this] { showModel(); };
@@ -306,13 +306,13 @@ void MainWindow::startUp() {
 
 void MainWindow::showModel() {
     const ShellModel& shell = programmer_->shell();
-    for (auto& [name, label] : identity_)
-        label->setText(QString::fromStdString(shell.label(name)));
     connectedIcon_->setVisible(shell.connected());
     notConnectedIcon_->setVisible(!shell.connected());
     connectedIcon_->move(shell.connLeft(), connectedIcon_->y());
     notConnectedIcon_->move(shell.noConnLeft(), notConnectedIcon_->y());
     if (panelView_) {
+        for (PanelPage page : {PanelPage::Aas, PanelPage::Upl})
+            panelView_->showIdentity(page, shell.identity(page));
         panelView_->refresh();
         panelView_->markChanged(programmer_->panel().source().changedControls());
     }
@@ -323,8 +323,10 @@ void MainWindow::showModel() {
     for (const char* name : {ctl::DefaultButton, ctl::UpfButton})
         if (auto* b = findChild<QPushButton*>(name))
             b->setEnabled(panel.enabled(name).value_or(true));
-    if (auto* page = pageStack_->findChild<QWidget*>(QString::fromStdString(shell.page())))
-        pageStack_->setCurrentWidget(page);
+    for (const PageDef& pg : kPages)
+        if (pg.page == shell.page())
+            if (auto* page = pageStack_->findChild<QWidget*>(QString::fromLatin1(pg.name)))
+                pageStack_->setCurrentWidget(page);
 }
 
 bool MainWindow::click(const QString& button, bool shift) {

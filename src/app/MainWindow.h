@@ -171,9 +171,8 @@ private:
     Picture* followUsLink_ = nullptr;
     QProgressBar* progressBar_ = nullptr;
     QLabel* progressStep_ = nullptr;
-    QLabel* panelSource_ = nullptr;          // whose values the panel shows
-    std::map<QString, QPushButton*> corner_; // "read" ... "exit"
-    std::map<std::string, QLabel*> identity_;
+    QLabel* panelSource_ = nullptr;                    // whose values the panel shows
+    std::map<QString, QPushButton*> corner_;           // "read" ... "exit"
     std::map<QObject*, void (MainWindow::*)()> links_; // link pictures and their handlers
 };
 

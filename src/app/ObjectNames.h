@@ -1,29 +1,35 @@
 // The object names of the windows and their controls: the names scenario scripts, the fault
 // matrix, the end-to-end scripts and the state log use to reach a control. They keep the form's
 // original names; the C++ side uses plain names. Each constant is set on the member (or local
-// widget) named beside it. The parameter panel's controls (sliders, check boxes, identity
-// labels such as "cxlblFirm") are named by the panel model's tables (params/PanelModel.h) and
-// set by PanelView.
+// widget) named beside it. The parameter panel's controls (sliders, check boxes, their labels)
+// are named by the panel model's tables (params/PanelModel.h) and set by PanelView.
 #pragma once
 
 namespace servo::app::objname {
 
 // MainWindow
-inline constexpr const char* MainWindow = "TForm1";          // the window itself
-inline constexpr const char* FrameStack = "cxpgcntrl2";      // frameStack_
-inline constexpr const char* FramePage = "cxtbsht5";         // the frame's one page
-inline constexpr const char* Banner = "img1";                // banner_
-inline constexpr const char* BannerScene = "vgscn1";         // bannerScene_
-inline constexpr const char* PanelArea = "rzpnl1";           // the area under the banner
-inline constexpr const char* Pane = "vghdmHudMemo1";         // pane_ (the message pane)
-inline constexpr const char* HiddenPane = "cxm1";            // hiddenPane_
-inline constexpr const char* ProgressStep = "progressStep";  // progressStep_
-inline constexpr const char* ProgressBar = "progressBar";    // progressBar_
-inline constexpr const char* PageStack = "cxpgcntrl1";       // pageStack_
-inline constexpr const char* PageAas = "cxtbsht1";           // pageStack_ page 0
-inline constexpr const char* PageAns = "cxtbsht2";           // pageStack_ page 1
-inline constexpr const char* Page9806 = "cxtbsht3";          // pageStack_ page 2
-inline constexpr const char* PageUpl = "cxtbsht4";           // pageStack_ page 3
+inline constexpr const char* MainWindow = "TForm1";         // the window itself
+inline constexpr const char* FrameStack = "cxpgcntrl2";     // frameStack_
+inline constexpr const char* FramePage = "cxtbsht5";        // the frame's one page
+inline constexpr const char* Banner = "img1";               // banner_
+inline constexpr const char* BannerScene = "vgscn1";        // bannerScene_
+inline constexpr const char* PanelArea = "rzpnl1";          // the area under the banner
+inline constexpr const char* Pane = "vghdmHudMemo1";        // pane_ (the message pane)
+inline constexpr const char* HiddenPane = "cxm1";           // hiddenPane_
+inline constexpr const char* ProgressStep = "progressStep"; // progressStep_
+inline constexpr const char* ProgressBar = "progressBar";   // progressBar_
+inline constexpr const char* PageStack = "cxpgcntrl1";      // pageStack_
+inline constexpr const char* PageAas = "cxtbsht1";          // pageStack_ page 0
+inline constexpr const char* PageAns = "cxtbsht2";          // pageStack_ page 1
+inline constexpr const char* Page9806 = "cxtbsht3";         // pageStack_ page 2
+inline constexpr const char* PageUpl = "cxtbsht4";          // pageStack_ page 3
+// The identity cards of pages "AAS" and "UPL" (PanelView::showIdentity).
+inline constexpr const char* AasServoName = "cxlblServoName";
+inline constexpr const char* AasManufacture = "cxlblManuf";
+inline constexpr const char* AasFirmware = "cxlblFirm";
+inline constexpr const char* UplServoName = "cxlbl5";
+inline constexpr const char* UplManufacture = "cxlbl6";
+inline constexpr const char* UplFirmware = "cxlbl7";
 inline constexpr const char* PanelSource = "lblPanelSource"; // panelSource_
 inline constexpr const char* FollowUsLink = "img8";          // followUsLink_ (openFollowUs)
 inline constexpr const char* WebSiteLink = "img7";           // openWebSite

@@ -1,5 +1,6 @@
 #include "app/PanelView.h"
 
+#include "app/ObjectNames.h"
 #include "app/Skin.h"
 
 #include <QCheckBox>
@@ -170,17 +171,32 @@ QFrame* PanelView::card(QWidget* page, const QString& title, const QRect& geomet
     return f;
 }
 
-void PanelView::identityCard(QWidget* page, const char* name, const char* manuf, const char* firm) {
+PanelView::IdentityCard PanelView::identityCard(QWidget* page, const char* name, const char* manuf,
+                                                const char* firm) {
     QFrame* f = card(page, {}, QRect(16, 10, 360, 98));
     int y = 10;
-    for (const char* n : {name, manuf, firm}) {
+    auto label = [&](const char* n) {
         auto* l = new QLabel(f);
         l->setObjectName(n);
         skinAs(l, Look::Identity);
         l->setGeometry(16, y, 332, 24);
-        identity_[n] = l;
         y += 27;
-    }
+        return l;
+    };
+    IdentityCard c;
+    c.name = label(name);
+    c.manufactured = label(manuf);
+    c.firmware = label(firm);
+    return c;
+}
+
+void PanelView::showIdentity(PanelPage page, const IdentityText& identity) {
+    const IdentityCard& c = page == PanelPage::Upl ? uplIdentity_ : aasIdentity_;
+    if (!c.name) return; // pages "ANS" and "9806" show no identity
+    c.name->setText(QStringLiteral("Servo Name: ") + QString::fromStdString(identity.name));
+    c.manufactured->setText(QStringLiteral("Manufacture: ") +
+                            QString::fromStdString(identity.manufactured));
+    c.firmware->setText(QStringLiteral("Firmware: ") + QString::fromStdString(identity.firmware));
 }
 
 QSlider* PanelView::sliderRow(QWidget* card, int y, const char* sliderName, const char* labelName,
@@ -224,7 +240,8 @@ QDoubleSpinBox* PanelView::spinEdit(QWidget* parent, const char* name, Edit role
 }
 
 void PanelView::buildAas(QWidget* page) {
-    identityCard(page, "cxlblServoName", "cxlblManuf", "cxlblFirm");
+    aasIdentity_ =
+        identityCard(page, objname::AasServoName, objname::AasManufacture, objname::AasFirmware);
 
     QFrame* motion = card(page, QStringLiteral("MOTION"), QRect(16, 120, 534, 334));
     const struct {
@@ -296,7 +313,8 @@ void PanelView::buildAas(QWidget* page) {
 }
 
 void PanelView::buildUpl(QWidget* page) {
-    identityCard(page, "cxlbl5", "cxlbl6", "cxlbl7");
+    uplIdentity_ =
+        identityCard(page, objname::UplServoName, objname::UplManufacture, objname::UplFirmware);
     QFrame* settings = card(page, QStringLiteral("SETTINGS"), QRect(16, 120, 534, 206));
     sliderRow(settings, kFirstRowY, "rztr3", "lbl13", Slider::UplPWM);
     sliderRow(settings, kFirstRowY + kRowStep, "rztr2", "lbl12", Slider::UplProPTL);

@@ -4,6 +4,7 @@
 // that a mouse drag and a scripted change run the same rules.
 #pragma once
 
+#include "base/ShellModel.h"
 #include "params/PanelModel.h"
 
 #include <QPalette>
@@ -66,15 +67,20 @@ public:
 
     void refresh() { binding_.refresh(); }
     void markChanged(const std::vector<std::string>& names) { binding_.markChanged(names); }
-    // The identity labels (cxlblServoName, cxlblManuf, cxlblFirm, cxlbl5, cxlbl6, cxlbl7);
-    // the shell model fills them.
-    const std::map<std::string, QLabel*>& identityLabels() const { return identity_; }
+    // Shows the servo's identity in the card of page "AAS" or "UPL": each label its prefix
+    // and the field ("Servo Name: " alone for an empty name).
+    void showIdentity(PanelPage page, const IdentityText& identity);
 
 private:
+    struct IdentityCard {
+        QLabel* name = nullptr;
+        QLabel* manufactured = nullptr;
+        QLabel* firmware = nullptr;
+    };
     void buildAas(QWidget* page);
     void buildUpl(QWidget* page);
     QFrame* card(QWidget* page, const QString& title, const QRect& geometry);
-    void identityCard(QWidget* page, const char* name, const char* manuf, const char* firm);
+    IdentityCard identityCard(QWidget* page, const char* name, const char* manuf, const char* firm);
     QSlider* sliderRow(QWidget* card, int y, const char* sliderName, const char* labelName,
                        PanelModel::Slider role);
     QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text,
@@ -82,7 +88,8 @@ private:
     QDoubleSpinBox* spinEdit(QWidget* parent, const char* name, PanelModel::Edit role, bool time);
 
     PanelBinding binding_;
-    std::map<std::string, QLabel*> identity_;
+    IdentityCard aasIdentity_;
+    IdentityCard uplIdentity_;
 };
 
 } // namespace servo::app

@@ -1,41 +1,49 @@
-// What the core shows on the main window outside the parameter panel: the identity labels,
-// the connection indicator and the active parameter page. The window draws it; the core
-// changes it. One observer is told after every change.
+// What the core shows on the main window outside the parameter panel: the servo's identity on
+// the pages that show it, the connection indicator and the active parameter page. The window
+// draws it (labels, pictures, the page stack); the core changes it. One observer is told after
+// every change.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 
 namespace servo {
 
+// The pages of the parameter panel: "AAS", "ANS", "9806" and "UPL".
+enum class PanelPage { Aas, Ans, P9806, Upl };
+
+// What one page's identity labels show, as read from the servo: the name with its padding
+// blanks, the date "year/month/day", the firmware version. An empty field shows its label's
+// bare prefix.
+struct IdentityText {
+    std::string name;
+    std::string manufactured;
+    std::string firmware;
+    bool operator==(const IdentityText&) const = default;
+};
+
 class ShellModel {
 public:
-    // Label prefixes of the servo's identity.
-    static constexpr const char* kNamePrefix = "Servo Name: ";
-    static constexpr const char* kManufPrefix = "Manufacture: ";
-    static constexpr const char* kFirmPrefix = "Firmware: ";
     // Where the shown indicator picture stands.
     static constexpr int kIndicatorLeft = 16;
 
-    ShellModel() { resetIdentityLabels(); }
-
     std::function<void()> onChanged;
 
-    // The six identity labels: cxlblServoName, cxlblManuf, cxlblFirm on the page "AAS" and
-    // cxlbl5, cxlbl6, cxlbl7 on the page "UPL".
-    void setLabel(const std::string& name, const std::string& text) {
-        labels_[name] = text;
-        changed();
+    // The identity on page "AAS" (servos of family 850 and 438, and whatever Read reads) or
+    // on page "UPL" (a family-855 servo the poll finds). Other pages show none.
+    const IdentityText& identity(PanelPage page) const {
+        return page == PanelPage::Upl ? upl_ : aas_;
     }
-    std::string label(const std::string& name) const {
-        auto it = labels_.find(name);
-        return it == labels_.end() ? std::string{} : it->second;
+    void showName(PanelPage page, std::string name) { set(&IdentityText::name, page, name); }
+    void showManufactured(PanelPage page, std::string date) {
+        set(&IdentityText::manufactured, page, date);
     }
-    void resetIdentityLabels() {
-        labels_["cxlblServoName"] = labels_["cxlbl5"] = kNamePrefix;
-        labels_["cxlblManuf"] = labels_["cxlbl6"] = kManufPrefix;
-        labels_["cxlblFirm"] = labels_["cxlbl7"] = kFirmPrefix;
+    void showFirmware(PanelPage page, std::string version) {
+        set(&IdentityText::firmware, page, version);
+    }
+    // Both pages back to their bare prefixes.
+    void clearIdentity() {
+        aas_ = upl_ = {};
         changed();
     }
 
@@ -49,24 +57,28 @@ public:
     int connLeft() const { return connLeft_; }
     int noConnLeft() const { return noConnLeft_; }
 
-    // The active page of the parameter panel: cxtbsht1 "AAS", cxtbsht2 "ANS", cxtbsht3
-    // "9806" or cxtbsht4 "UPL".
-    void setPage(const std::string& page) {
+    // The active page of the parameter panel.
+    void setPage(PanelPage page) {
         page_ = page;
         changed();
     }
-    const std::string& page() const { return page_; }
+    PanelPage page() const { return page_; }
 
 private:
     void changed() {
         if (onChanged) onChanged();
     }
+    void set(std::string IdentityText::*field, PanelPage page, std::string& text) {
+        (page == PanelPage::Upl ? upl_ : aas_).*field = std::move(text);
+        changed();
+    }
 
-    std::map<std::string, std::string> labels_;
+    IdentityText aas_;
+    IdentityText upl_;
     bool connected_ = false;
     int connLeft_ = 16;   // as designed
     int noConnLeft_ = 40; // as designed
-    std::string page_ = "cxtbsht1";
+    PanelPage page_ = PanelPage::Aas;
 };
 
 } // namespace servo

@@ -88,7 +88,12 @@ private:
 
     LinkState& link() { return programmer_->link(); }
     PanelModel& panel() { return programmer_->panel(); }
-    ServoIdentity identity() { return link().identity(); }
+    // The servo's identity; the command line prints names without their padding blanks.
+    ServoIdentity identity() {
+        ServoIdentity id = programmer_->identity();
+        id.name = id.trimmedName();
+        return id;
+    }
     std::string who() {
         const ServoIdentity id = identity();
         return id.name + " (" + familyText(id.family) + ")";
@@ -688,8 +693,6 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         host.out << Usage() << std::flush;
         return finished(host, kDone);
     }
-    // The parameter image belongs to one run of the program.
-    sharedParamImage().fill(0);
 
     sim::RecordingClock counted;
     Clock& clock = o.simInstant ? static_cast<Clock&>(counted) : host.clock;

@@ -1,7 +1,5 @@
 #include "core/Programmer.h"
 
-#include "params/ParamImage.h"
-
 namespace servo {
 
 Programmer::Programmer(ProgrammerPorts ports)
@@ -13,10 +11,11 @@ Programmer::Programmer(ProgrammerPorts ports)
           [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
           [this] { panel_.source().servoGone(); }),
       files_(ParamFilesPorts{link_, panel_, shell_, ports.pane, ports.files, ports.notice,
-                             ports.clock, ports.settings}),
+                             ports.clock, ports.settings},
+             image_),
       backups_(ports.backups, ports.notice),
       operations_(OperationPorts{
-          link_, blocks_, panel_, shell_, ports.pane, ports.clock, ports.dialogs,
+          image_, link_, blocks_, panel_, shell_, ports.pane, ports.clock, ports.dialogs,
           [this](ServoFamily f, std::span<const std::uint8_t> image) { LoadPanel(f, image); },
           [this](const std::uint8_t* bytes, unsigned n) { files_.WriteConfigFile(bytes, n); },
           [this](std::uint8_t* destination) { return files_.ReadConfigFile(destination); },
@@ -49,10 +48,18 @@ void Programmer::start() {
     shell_.ShowConnection(false);
     shell_.ShowConnection(false);
     ports_.pane.clear();
-    link_.Shown = {};
-    shell_.resetIdentityLabels();
+    shell_.clearIdentity();
     AppendLog(kVersionLine);
     link_.QueryToggle = false;
+}
+
+ServoIdentity Programmer::identity() const {
+    const bool upl = link_.Family == family::F855;
+    const IdentityText& shown = shell_.identity(upl ? PanelPage::Upl : PanelPage::Aas);
+    ServoIdentity id{link_.Family, shown.name, shown.manufactured, shown.firmware};
+    // Read shows the version of a family-855 servo on page "AAS" only.
+    if (upl && id.firmware.empty()) id.firmware = shell_.identity(PanelPage::Aas).firmware;
+    return id;
 }
 
 bool Programmer::mayClose() {

@@ -16,6 +16,7 @@
 #include "link/ReportTrace.h"
 #include "params/Operations.h"
 #include "params/PanelModel.h"
+#include "params/ParamImage.h"
 #include "servoprog_version.h"
 
 #include <string>
@@ -89,6 +90,10 @@ public:
     // The panel's source as one line, for the window's status label.
     std::string panelSourceText() const { return panel_.source().statusText(link_); }
 
+    // The servo on the adapter as the poll and Read found it: its family, and what the page
+    // that shows that family shows of it.
+    ServoIdentity identity() const;
+
     LinkState& link() { return link_; }
     ShellModel& shell() { return shell_; }
     PanelModel& panel() { return panel_; }
@@ -102,6 +107,8 @@ private:
     LinkState link_;
     ShellModel shell_;
     PanelModel panel_{link_}; // shows its starting values in its labels from the start
+    // The parameter image that Open fills, Save writes and Write sends.
+    ParamImage image_{};
     BlockLink blocks_;
     AdapterAttachment attachment_;
     ServoPoll poll_;

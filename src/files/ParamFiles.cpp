@@ -145,9 +145,9 @@ void ParamFiles::showPreview(ServoFamily family) {
     const std::span<const std::uint8_t> image(scratch.data(), layout->imageLength);
     if (family == family::F438) {
         layout->decode(ports_.panel, image);
-        ports_.shell.setPage(layout->page);
+        ports_.shell.setPage(*layout->page);
     } else {
-        ports_.shell.setPage(layout->page);
+        ports_.shell.setPage(*layout->page);
         layout->decode(ports_.panel, image);
     }
     ports_.panel.source().previewShown();

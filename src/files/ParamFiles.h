@@ -51,7 +51,7 @@ public:
     static constexpr int kProgressPauseMs = 20;
 
     // `image` is the parameter image that Open fills and Save writes.
-    explicit ParamFiles(ParamFilesPorts ports, ParamImage& image = sharedParamImage());
+    ParamFiles(ParamFilesPorts ports, ParamImage& image);
 
     // Open: a plain file of the attached family's length into the image, shown on the panel.
     // Cancelled when the dialog is; BadInput for a file of the wrong size or not readable.

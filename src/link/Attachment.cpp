@@ -59,8 +59,7 @@ void AdapterAttachment::ResetServoInfo() {
     if (link_.AdapterAnnounced) pane_.appendLine("Adapter remove!");
     link_.ServoWasPresent = false;
     link_.ServoPresent = false;
-    link_.Shown = {};
-    shell_.resetIdentityLabels();
+    shell_.clearIdentity();
 }
 
 void AdapterAttachment::jv1DeviceUnplug() {

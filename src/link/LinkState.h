@@ -20,21 +20,17 @@ constexpr ServoFamily F438 = 438;
 constexpr ServoFamily F760 = 760;
 } // namespace family
 
-// The servo on the adapter, as the main window shows it.
+// The servo on the adapter, as the poll and Read found it.
 struct ServoIdentity {
     ServoFamily family = family::None;
-    std::string name;         // without the padding blanks
+    std::string name;         // as stored, at most 8 characters, padding blanks included
     std::string manufactured; // "year/month/day"
     std::string firmware;     // "V010100", or "V0105" for family 438
+    // The name without the blanks that pad a short one.
+    std::string trimmedName() const { return name.substr(0, name.find_last_not_of(' ') + 1); }
     // The main window's page that shows it: family 855 has its own.
     const char* page() const { return family == family::F855 ? "UPL" : "AAS"; }
 };
-
-// A name as the labels show it: the blanks that pad a short name are dropped.
-inline std::string ShownName(std::string name) {
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
 
 struct LinkState {
     std::unique_ptr<HidDevice> Adapter; // the held adapter, or empty
@@ -48,15 +44,6 @@ struct LinkState {
     ServoFamily Family = family::None;
     bool RecentServo = false; // a family-850 servo made on or after 1 May 2020
     std::string ServoName;    // the name last read, at most 8 characters
-    // The name, manufacture date and firmware the poll or Read found; the window shows them
-    // as the identity labels. Its family is not kept here: identity() takes Family.
-    ServoIdentity Shown;
-
-    ServoIdentity identity() const {
-        ServoIdentity id = Shown;
-        id.family = Family;
-        return id;
-    }
 };
 
 } // namespace servo

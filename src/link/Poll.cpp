@@ -11,9 +11,6 @@
 namespace servo {
 namespace {
 
-constexpr const char* kPageAAS = "cxtbsht1";
-constexpr const char* kPageUPL = "cxtbsht4";
-
 // Answer data bytes 0 to 3 of a query reply.
 enum : std::size_t { kFamilyByte = 0, kVersion1 = 1, kVersion2 = 2, kVersion3 = 3 };
 
@@ -88,26 +85,25 @@ void ServoPoll::servoRemoved() {
     // The identity goes with the servo, so that the next one is never taken for it (the
     // firmware check compares with this name). The panel keeps its values.
     link_.ServoName.clear();
-    link_.Shown = {};
-    shell_.resetIdentityLabels();
+    shell_.clearIdentity();
     if (servoGone_) servoGone_();
 }
 
 void ServoPoll::classify(const std::uint8_t* a) {
-    auto found = [&](ServoFamily f, const char* page) {
+    auto found = [&](ServoFamily f, PanelPage page) {
         link_.ServoPresent = f != family::None;
         link_.Family = f;
         shell_.setPage(page);
     };
     if (a[kFamilyByte] == 3 && a[kVersion2] == 1)
-        found(family::F850, kPageAAS);
+        found(family::F850, PanelPage::Aas);
     else if (a[kFamilyByte] == 4 && a[kVersion2] == 1)
-        found(family::F855, kPageUPL);
+        found(family::F855, PanelPage::Upl);
     // While no servo is present, QueryToggle false means this tick asked with length 254.
     else if (a[kFamilyByte] == 0xA5 && !link_.QueryToggle)
-        found(family::F438, kPageAAS);
+        found(family::F438, PanelPage::Aas);
     else
-        found(family::None, kPageAAS);
+        found(family::None, PanelPage::Aas);
 }
 
 void ServoPoll::identify(const std::uint8_t* a) {
@@ -120,18 +116,14 @@ void ServoPoll::identify(const std::uint8_t* a) {
         const std::string version = VersionText(answer[1], answer[2], answer[3]);
         const bool upl = link_.Family == family::F855;
         if (link_.Family != family::F850 && !upl) return;
-        link_.Shown.firmware = version;
-        shell_.setLabel(upl ? "cxlbl7" : "cxlblFirm", ShellModel::kFirmPrefix + version);
+        const PanelPage page = upl ? PanelPage::Upl : PanelPage::Aas;
+        shell_.showFirmware(page, version);
         std::array<std::uint8_t, cmd::ImageLength> image{};
         if (!blocks_.ReadBlock(cmd::ServoRead, cmd::ImageAddress, cmd::ImageLength, image.data()))
             return;
         link_.ServoName = ServoNameFrom(&image[64]);
-        link_.Shown.name = ShownName(link_.ServoName);
-        link_.Shown.manufactured = DateText(image[50] + 2000, image[49], image[48]);
-        shell_.setLabel(upl ? "cxlbl5" : "cxlblServoName",
-                        ShellModel::kNamePrefix + link_.ServoName);
-        shell_.setLabel(upl ? "cxlbl6" : "cxlblManuf",
-                        ShellModel::kManufPrefix + link_.Shown.manufactured);
+        shell_.showName(page, link_.ServoName);
+        shell_.showManufactured(page, DateText(image[50] + 2000, image[49], image[48]));
         link_.RecentServo = upl ? false : CheckServoDate(image);
         loadPanel_(link_.Family, image);
         return;
@@ -144,17 +136,14 @@ void ServoPoll::identify(const std::uint8_t* a) {
                                ident.data()))
             return;
         link_.ServoName = ServoNameFrom(ident.data());
-        link_.Shown.name = ShownName(link_.ServoName);
-        shell_.setLabel("cxlblServoName", ShellModel::kNamePrefix + link_.ServoName);
+        shell_.showName(PanelPage::Aas, link_.ServoName);
         char version[16];
         std::snprintf(version, sizeof version, "V%.2d%.2d", ident[10], ident[11]);
-        link_.Shown.firmware = version;
-        shell_.setLabel("cxlblFirm", std::string(ShellModel::kFirmPrefix) + version);
+        shell_.showFirmware(PanelPage::Aas, version);
         const unsigned d = ident[8] * 256u + ident[9];
-        link_.Shown.manufactured =
-            DateText(static_cast<int>(d >> 9) + 2000, static_cast<int>((d >> 5) & 15),
-                     static_cast<int>(d & 31));
-        shell_.setLabel("cxlblManuf", ShellModel::kManufPrefix + link_.Shown.manufactured);
+        shell_.showManufactured(PanelPage::Aas, DateText(static_cast<int>(d >> 9) + 2000,
+                                                         static_cast<int>((d >> 5) & 15),
+                                                         static_cast<int>(d & 31)));
         std::array<std::uint8_t, cmd::Image438Length> image{};
         if (blocks_.ReadBlock(cmd::ServoRead, cmd::Image438Address, cmd::Image438Length,
                               image.data()))

@@ -63,13 +63,12 @@ Outcome ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
         log("Error 02:Please check connect of module!");
         p_.link.Family = family::None;
         p_.link.ServoName.clear();
-        p_.link.Shown = {};
-        p_.shell.resetIdentityLabels();
+        p_.shell.clearIdentity();
         return Outcome::NoDevice;
     }
     p_.link.Family = found;
-    p_.link.Shown.firmware = VersionText(r[1], r[2], r[3]);
-    p_.shell.setLabel("cxlblFirm", ShellModel::kFirmPrefix + p_.link.Shown.firmware);
+    // Read shows what it reads on page "AAS", whatever the family.
+    p_.shell.showFirmware(PanelPage::Aas, VersionText(r[1], r[2], r[3]));
 
     p_.clock.pause(kReportPauseMs);
     std::array<std::uint8_t, cmd::ImageLength> image{};
@@ -80,10 +79,8 @@ Outcome ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
     if (found == family::F760) return Outcome::Done; // read, never shown, nothing logged
     p_.link.ServoName = ServoNameFrom(&image[64]);
     if (found == family::F850) {
-        p_.link.Shown.name = ShownName(p_.link.ServoName);
-        p_.link.Shown.manufactured = DateText(image[50] + 2000, image[49], image[48]);
-        p_.shell.setLabel("cxlblServoName", ShellModel::kNamePrefix + p_.link.ServoName);
-        p_.shell.setLabel("cxlblManuf", ShellModel::kManufPrefix + p_.link.Shown.manufactured);
+        p_.shell.showName(PanelPage::Aas, p_.link.ServoName);
+        p_.shell.showManufactured(PanelPage::Aas, DateText(image[50] + 2000, image[49], image[48]));
         p_.link.RecentServo = CheckServoDate(image);
     } else {
         p_.link.RecentServo = false;
@@ -121,7 +118,7 @@ Outcome ServoOperations::writeFromPanel() {
         return Outcome::Refused;
     }
     backup(std::span(work.data(), layout->imageLength));
-    ParamImage& image = sharedParamImage();
+    ParamImage& image = p_.image;
     std::copy_n(work.begin(), layout->imageLength, image.begin());
     if (layout->encode) layout->encode(p_.panel, std::span(image.data(), layout->imageLength));
     if (!sendSharedImage()) {
@@ -136,7 +133,7 @@ Outcome ServoOperations::writeFromPanel() {
 
 Outcome ServoOperations::writeFromFile() {
     log("High Level Write Mode!");
-    if (const Outcome read = p_.readConfigFile(sharedParamImage().data()); read != Outcome::Done) {
+    if (const Outcome read = p_.readConfigFile(p_.image.data()); read != Outcome::Done) {
         log("Error 506:Can't write parameter!");
         return read;
     }
@@ -152,7 +149,7 @@ Outcome ServoOperations::writeFromFile() {
 }
 
 bool ServoOperations::sendSharedImage() {
-    ParamImage& image = sharedParamImage();
+    ParamImage& image = p_.image;
     // The poll may have run while a file dialog was open: the family is taken now.
     if (p_.link.Family == family::F438) {
         BuildParamFrame(image);

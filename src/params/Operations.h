@@ -11,6 +11,7 @@
 #include "link/LinkState.h"
 #include "link/Poll.h"
 #include "params/PanelModel.h"
+#include "params/ParamImage.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,8 @@
 namespace servo {
 
 struct OperationPorts {
+    // The parameter image Write sends, shared with Open and Save.
+    ParamImage& image;
     LinkState& link;
     BlockLink& blocks;
     PanelModel& panel;

@@ -6,21 +6,16 @@
 
 namespace servo {
 
-ParamImage& sharedParamImage() {
-    static ParamImage image{};
-    return image;
-}
-
 namespace {
 
 constexpr FamilyLayout kFamilies[] = {
-    {family::F850, kImageSize, 0x0000, 0x0000, kImageSize, false, "cxtbsht1", &LoadPanel850,
+    {family::F850, kImageSize, 0x0000, 0x0000, kImageSize, false, PanelPage::Aas, &LoadPanel850,
      &StorePanel850},
-    {family::F855, kImageSize, 0x0000, 0x0000, kImageSize, false, "cxtbsht4", &LoadPanelUpl,
+    {family::F855, kImageSize, 0x0000, 0x0000, kImageSize, false, PanelPage::Upl, &LoadPanelUpl,
      &StorePanelUpl},
-    {family::F438, kImage438Size, 0x55A7, 0x55A9, kFrame438Size, true, "cxtbsht1", &LoadPanel438,
-     &StorePanel438},
-    {family::F760, kImageSize, 0x0000, 0x0000, kImageSize, false, nullptr, nullptr, nullptr},
+    {family::F438, kImage438Size, 0x55A7, 0x55A9, kFrame438Size, true, PanelPage::Aas,
+     &LoadPanel438, &StorePanel438},
+    {family::F760, kImageSize, 0x0000, 0x0000, kImageSize, false, std::nullopt, nullptr, nullptr},
 };
 
 } // namespace

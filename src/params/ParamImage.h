@@ -2,11 +2,13 @@
 // table that ties a family code to its layout, addresses and codecs.
 #pragma once
 
+#include "base/ShellModel.h"
 #include "link/LinkState.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace servo {
@@ -20,22 +22,19 @@ constexpr std::size_t kFrame438Size = 23; // family 438 as written: 0xA9, 21 byt
 // A servo's parameter block as bytes in its family's layout. Big enough for every family.
 using ParamImage = std::array<std::uint8_t, kImageSize>;
 
-// The one image buffer shared by Write, Open, Save and the file-driven Write.
-ParamImage& sharedParamImage();
-
 using PanelDecoder = bool (*)(PanelModel& panel, std::span<const std::uint8_t> image);
 using PanelEncoder = bool (*)(PanelModel& panel, std::span<std::uint8_t> image);
 
 struct FamilyLayout {
     ServoFamily family;
-    std::size_t imageLength;    // bytes read from the servo and kept in a file
-    std::uint16_t readAddress;  // ServoRead address (a selector for family 438)
-    std::uint16_t writeAddress; // ServoWrite address (a selector for family 438)
-    std::size_t writeLength;    // bytes sent by Write
-    bool framed;                // written as a ParamFrame
-    const char* page;           // parameter page, or nullptr when never shown
-    PanelDecoder decode;        // nullptr: the image is never shown
-    PanelEncoder encode;        // nullptr: the image is written back unchanged
+    std::size_t imageLength;       // bytes read from the servo and kept in a file
+    std::uint16_t readAddress;     // ServoRead address (a selector for family 438)
+    std::uint16_t writeAddress;    // ServoWrite address (a selector for family 438)
+    std::size_t writeLength;       // bytes sent by Write
+    bool framed;                   // written as a ParamFrame
+    std::optional<PanelPage> page; // parameter page, or none when never shown
+    PanelDecoder decode;           // nullptr: the image is never shown
+    PanelEncoder encode;           // nullptr: the image is written back unchanged
 };
 
 // The layout of a family, or nullptr for 0 and unknown codes.

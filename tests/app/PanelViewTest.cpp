@@ -188,7 +188,7 @@ TEST_F(Panel, KeysOnSlidersStepInWholeNumbersWithinTheRange) {
     EXPECT_EQ(panel().position(Slider::Sensi), 3);
     EXPECT_EQ(child<QLabel>("lbl5")->text(), "Sensitivity: Low");
     // The "UPL" page's sliders label themselves once moved.
-    form->programmer().shell().setPage("cxtbsht4");
+    form->programmer().shell().setPage(servo::PanelPage::Upl);
     auto* proptl = child<QSlider>("rztr2");
     QTest::keyClick(proptl, Qt::Key_Left);
     EXPECT_EQ(panel().position(Slider::UplProPTL), 63);

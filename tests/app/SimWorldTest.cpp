@@ -145,7 +145,7 @@ TEST_F(SimWorldWindowTest, SampleFirmwareRestoresAServoWhoseFirmwareIsMissing) {
     // The new firmware answers the poll and tells a newer version.
     p().pollTick();
     EXPECT_EQ(lastLine(), "Servo plug-in!");
-    EXPECT_EQ(p().shell().label("cxlblFirm"), "Firmware: V010101");
+    EXPECT_EQ(p().identity().firmware, "V010101");
 }
 
 // A firmware file dropped on the main window is the file the update works with: no dialog

@@ -66,7 +66,7 @@ TEST_P(PlainRoundTrip, SaveThenOpenRestoresImageAndPanel) {
     const auto shown = snapshot(panel);
     Bytes expected = imageBytes();
     layout->encode(panel, std::span<std::uint8_t>(expected.data(), n));
-    shell.setPage("cxtbsht3");
+    shell.setPage(servo::PanelPage::P9806);
 
     // A name beyond ASCII: file names are UTF-8 text on every system.
     const std::string name = "servo ñ-сервопривод.svo";
@@ -98,7 +98,7 @@ TEST_P(PlainRoundTrip, SaveThenOpenRestoresImageAndPanel) {
     std::copy(saved.begin(), saved.end(), want.begin());
     EXPECT_EQ(imageBytes(), want) << "Open replaces exactly the family's length";
     EXPECT_EQ(snapshot(panel), shown);
-    EXPECT_EQ(shell.page(), "cxtbsht3") << "neither Open nor Save switches the page";
+    EXPECT_EQ(shell.page(), servo::PanelPage::P9806) << "neither Open nor Save switches the page";
     EXPECT_TRUE(pane.logged.empty());
     EXPECT_TRUE(notice.notices.empty());
 }
@@ -264,7 +264,7 @@ std::string shownFamily(const servo::PanelModel& p) {
 class Preview : public PlainFile {
 protected:
     void SetUp() override {
-        shell.setPage("cxtbsht3");
+        shell.setPage(servo::PanelPage::P9806);
         setImage(pattern(95, 12));
     }
 };
@@ -274,25 +274,25 @@ TEST_F(Preview, WordsInThePaneShowAPanelOrTheProgressInsteadOfSaving) {
         const char* text;
         bool typed; // typed by the user, or part of a logged line
         const char* family;
-        const char* page;
+        servo::PanelPage page;
         std::size_t pauses;
     } cases[] = {
-        {"pv438", true, "438", "cxtbsht1", 0},
-        {"pv850", true, "850", "cxtbsht1", 0},
-        {"pvupl", true, "UPL", "cxtbsht4", 0},
-        {"Servo pv850 found", false, "850", "cxtbsht1", 0},
+        {"pv438", true, "438", servo::PanelPage::Aas, 0},
+        {"pv850", true, "850", servo::PanelPage::Aas, 0},
+        {"pvupl", true, "UPL", servo::PanelPage::Upl, 0},
+        {"Servo pv850 found", false, "850", servo::PanelPage::Aas, 0},
         // The first word in the order 438, 850, UPL, progress wins.
-        {"pvupl then pv850", true, "850", "cxtbsht1", 0},
-        {"pv850pv438", true, "438", "cxtbsht1", 0},
-        {"pgdmo pvupl", true, "UPL", "cxtbsht4", 0},
-        {"pgdmo", true, "none", "cxtbsht3", 99},
+        {"pvupl then pv850", true, "850", servo::PanelPage::Aas, 0},
+        {"pv850pv438", true, "438", servo::PanelPage::Aas, 0},
+        {"pgdmo pvupl", true, "UPL", servo::PanelPage::Upl, 0},
+        {"pgdmo", true, "none", servo::PanelPage::P9806, 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         servo::LinkState l;
         servo::PanelModel p{l};
         servo::ShellModel sh;
-        sh.setPage("cxtbsht3");
+        sh.setPage(servo::PanelPage::P9806);
         servo::sim::RecordingClock ck;
         StringPane pn{ck};
         c.typed ? pn.type(c.text) : pn.appendLine(c.text);
@@ -329,7 +329,7 @@ TEST_F(Preview, WithoutShiftOrWithoutAnExactWordSaveGoesOn) {
         fs::remove(dir / "s.svo");
     }
     EXPECT_EQ(shownFamily(panel), "none");
-    EXPECT_EQ(shell.page(), "cxtbsht3");
+    EXPECT_EQ(shell.page(), servo::PanelPage::P9806);
     EXPECT_TRUE(clock.pauses.empty());
 }
 

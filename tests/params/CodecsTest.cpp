@@ -659,13 +659,13 @@ TEST(FamilyLayoutTest, FamiliesMapToTheirLayoutAndCodecs) {
     EXPECT_EQ(f438->decode, &LoadPanel438);
     const FamilyLayout* f855 = familyLayout(family::F855);
     ASSERT_NE(f855, nullptr);
-    EXPECT_STREQ(f855->page, "cxtbsht4");
+    EXPECT_EQ(f855->page, PanelPage::Upl);
     EXPECT_EQ(f855->encode, &StorePanelUpl);
     const FamilyLayout* f760 = familyLayout(family::F760);
     ASSERT_NE(f760, nullptr);
     EXPECT_EQ(f760->decode, nullptr);
     EXPECT_EQ(f760->writeLength, 95u);
-    EXPECT_EQ(&sharedParamImage(), &sharedParamImage());
+    EXPECT_FALSE(f760->page.has_value());
 }
 
 } // namespace

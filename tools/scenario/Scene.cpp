@@ -34,8 +34,6 @@ Scene::Scene(bool traceOn) : trace(traceOn) {
     std::string pattern = (std::filesystem::temp_directory_path() / "servoscn-XXXXXX").string();
     if (mkdtemp(pattern.data())) folder = pattern;
     if (!folder.empty()) notice.folder = (folder / "").string();
-    // A fresh program starts with an empty parameter image.
-    sharedParamImage().fill(0);
     // The settings file that ships with the program: keys and hidden words as in the program.
     settings = Settings::load(SERVOPROG_SETTINGS_FILE).value_or(Settings{});
     world.setSettings(settings);
