@@ -50,8 +50,6 @@ public:
 
     // The start of the main window: indicator, pane, labels, version line, query toggle.
     void start();
-    // Shows a block on the panel with its family's loader.
-    void LoadPanel(ServoFamily family, std::span<const std::uint8_t> image);
     // Releases the held adapter.
     void release() { attachment_.FormDestroy(); }
     void AppendLog(const std::string& line) { ports_.pane.appendLine(line); }
@@ -103,6 +101,9 @@ public:
     void setUpdateStop(std::function<bool()> stop) { firmware_.setStopRequest(std::move(stop)); }
 
 private:
+    // Shows a block on the panel with its family's loader.
+    void LoadPanel(ServoFamily family, std::span<const std::uint8_t> image);
+
     ProgrammerPorts ports_;
     LinkState link_;
     ShellModel shell_;
