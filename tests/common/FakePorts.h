@@ -1,10 +1,12 @@
-// The ports a test answers in place of the user: file dialogs from a queue, notices recorded.
+// The ports a test answers in place of the user: file dialogs from a queue, notices recorded,
+// warnings answered as scripted, random numbers that count.
 #pragma once
 
 #include "base/Ports.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -97,6 +99,17 @@ public:
     std::function<void()> whileOpen; // runs while the modal dialog is open
     bool powerExpected = true;
     int powerShown = 0;
+};
+
+// Draw k gives (start + k) % 255, so a draw's value tells where it came from.
+class CountingRandom : public servo::RandomPort {
+public:
+    static constexpr std::uint32_t kStart = 250;
+    std::uint32_t next() override { return kStart + draws++; }
+    static std::uint8_t byteOfDraw(std::uint32_t k) {
+        return static_cast<std::uint8_t>((kStart + k) % 255);
+    }
+    std::uint32_t draws = 0;
 };
 
 } // namespace testfiles
