@@ -1,5 +1,6 @@
 // The encrypted parameter files: WriteConfigFile, ReadConfigFile and their refusals.
 #include "FilesTestUtil.h"
+#include "base/Hex.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,11 +41,8 @@ protected:
     // The text of a file for servo "AB 12" carrying `first` and then zeros up to `count` bytes.
     static std::string textOf(const Bytes& first, std::size_t count = 95) {
         std::string t = "SRVCFG\r\n1\r\nAB 12\r\n" + std::to_string(count) + "\r\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", i < first.size() ? first[i] : 0);
-            t += std::string(hex) + "\r\n";
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            t += servo::HexByte(i < first.size() ? first[i] : 0) + "\r\n";
         return t;
     }
 

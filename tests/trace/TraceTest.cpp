@@ -2,6 +2,7 @@
 // command line's --trace for the same Read and Write, and no key or hidden word in a trace.
 #include "app/MainWindow.h"
 #include "app/SampleFirmware.h"
+#include "base/Hex.h"
 #include "cli/CliTestKit.h"
 #include "common/FakePorts.h"
 #include "link/ReportTrace.h"
@@ -278,12 +279,9 @@ TEST_F(Window, NoKeyOrHiddenWordAppearsInATraceOfEveryHiddenModeAndAnUpdate) {
     const std::string text = fileText(path);
     ASSERT_NE(text.find(" 82 "), std::string::npos) << "the update sent no frames";
 
+    // As the trace writes bytes: lower case, each after a blank.
     auto hex = [](const std::vector<std::uint8_t>& bytes) {
-        std::string out;
-        static const char* d = "0123456789abcdef";
-        for (auto b : bytes)
-            out += std::string(" ") + d[b >> 4] + d[b & 15];
-        return out;
+        return " " + HexBytes(bytes, ' ', HexCase::Lower);
     };
     std::vector<std::string> secrets;
     for (const char* k : {"key", "iv"}) {
