@@ -42,9 +42,6 @@ const char* const kIni = "[firmware]\n"
 
 using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-struct ScriptedDialogs : testfiles::ScriptedWarnings {
-    ScriptedDialogs() { otherwise = true; }
-};
 using Notices = testfiles::RecordedNotices;
 
 
@@ -114,7 +111,7 @@ struct SimWorldWindowTest : ::testing::Test {
     sim::RecordingClock clock;
     sim::ScriptedTimer timer;
     ScriptedFiles files;
-    ScriptedDialogs dialogs;
+    testfiles::ScriptedWarnings dialogs{true};
     Notices notices;
     testfiles::CountingRandom random;
     std::unique_ptr<app::MainWindow> form;
