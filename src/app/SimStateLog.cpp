@@ -125,8 +125,7 @@ void SimStateLog::look(bool withFlash) {
     std::string flash = "flash";
     int next = -1;
     for (const auto& [address, byte] : servo->boot->flash()) {
-        if (address != next)
-            flash += ' ' + HexNumber(static_cast<std::uint32_t>(address), 4) + ':';
+        if (address != next) flash += ' ' + HexNumber(static_cast<std::uint32_t>(address), 4) + ':';
         AppendHexByte(flash, byte);
         next = address + 1;
     }

@@ -44,7 +44,6 @@ using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
 using Notices = testfiles::RecordedNotices;
 
-
 // The data records of a firmware text, as the bootloader's flash should hold them.
 std::map<std::uint16_t, std::uint8_t> recordsOf(const std::string& text) {
     std::map<std::uint16_t, std::uint8_t> bytes;
@@ -215,9 +214,9 @@ TEST_F(SimWorldWindowTest, TheBootloaderIdentityIsTwoBytesOfHexDigitsBlanksAnywh
         const char* text;
         bool taken;
     } cases[] = {
-        {"12 34", true},  {"1234", true},   {" 1 2 3 4 ", true}, {"12", false},
-        {"12 345", false}, {"12 3G", false}, {"+1 34", false},    {"-1 34", false},
-        {"0x12", false},  {"12\t34", false}, {"", false},
+        {"12 34", true},   {"1234", true},    {" 1 2 3 4 ", true}, {"12", false},
+        {"12 345", false}, {"12 3G", false},  {"+1 34", false},    {"-1 34", false},
+        {"0x12", false},   {"12\t34", false}, {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,8 +1,8 @@
 // Small helpers shared by the cipher tests.
 #pragma once
 
-#include "common/TestFiles.h"
 #include "base/Hex.h"
+#include "common/TestFiles.h"
 
 #include <cstdint>
 #include <filesystem>

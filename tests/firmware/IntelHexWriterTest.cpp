@@ -26,8 +26,8 @@ TEST(IntelHexWriter, WritesWhatObjcopyWrites) {
         testfiles::writeFile(dir / "image.bin", image);
         const std::string base = "0x" + servo::HexNumber(c.base, 8);
         const testproc::Output made =
-            testproc::run("objcopy -I binary -O ihex --change-addresses " + base +
-                          " " + testproc::quote(dir / "image.bin") + " " +
+            testproc::run("objcopy -I binary -O ihex --change-addresses " + base + " " +
+                          testproc::quote(dir / "image.bin") + " " +
                           testproc::quote(dir / "image.hex") + " 2>&1");
         ASSERT_EQ(made.code, 0) << made.out;
         const Bytes hex = testfiles::readFile(dir / "image.hex");
