@@ -221,6 +221,9 @@ TEST_F(ConfigFile, RefusedFilesStoreNothing) {
         {"a byte line not hex", encrypt("SRVCFG\r\n1\r\nAB 12\r\n2\r\n01\r\nG1\r\n"), k702},
         {"an empty byte line", encrypt("SRVCFG\r\n1\r\nAB 12\r\n2\r\n01\r\n\r\n02\r\n"), k702},
         {"a byte line above 32 bits", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n100000000\r\n"), k702},
+        {"a byte line with a sign", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n-1\r\n"), k702},
+        {"a byte line with 0x", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n0x1F\r\n"), k702},
+        {"a byte line with a blank", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n 1F\r\n"), k702},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
