@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/QtPorts.h"
 #include "app/SimWorldWindow.h"
+#include "base/Hex.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,16 +14,14 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstdio>
 #include <string>
 
 namespace servo::app {
 namespace {
 
+// Upper-case digits without blanks: "0A1BC0".
 QString hex(const std::uint8_t* bytes, std::size_t n) {
-    return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(n))
-        .toHex()
-        .toUpper();
+    return QString::fromStdString(HexBytes(bytes, n, '\0'));
 }
 
 // The handle's centre, found as the slider's own style finds it.
@@ -123,17 +122,11 @@ void SimStateLog::look(bool withFlash) {
     if (!servo->boot || !withFlash) return;
     // Runs of consecutive addresses, so a firmware image reads as a few long runs. Looked at
     // after every pane line, also during an update: built without a string per byte.
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string flash = "flash";
     int next = -1;
     for (const auto& [address, byte] : servo->boot->flash()) {
-        if (address != next) {
-            char run[16];
-            std::snprintf(run, sizeof run, " %04X:", static_cast<unsigned>(address));
-            flash += run;
-        }
-        flash += kDigits[byte >> 4];
-        flash += kDigits[byte & 15];
+        if (address != next) flash += ' ' + HexNumber(static_cast<std::uint32_t>(address), 4) + ':';
+        AppendHexByte(flash, byte);
         next = address + 1;
     }
     put(QStringLiteral("flash"),

@@ -4,6 +4,7 @@
 #include "app/Placement.h"
 #include "app/SampleFirmware.h"
 #include "base/FileFilters.h"
+#include "base/Hex.h"
 #include "link/Commands.h"
 #include "link/Poll.h"
 
@@ -35,12 +36,7 @@ constexpr ServoFamily kFamilies[] = {family::F850, family::F855, family::F438, f
 const char* const kBootVersions[] = {"V1.2", "V2.0", "V0.3", "V0.2", "v1.2"};
 
 QString hexBytes(const std::uint8_t* bytes, std::size_t n) {
-    QString out;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) out += QLatin1Char(' ');
-        out += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return out;
+    return QString::fromStdString(HexBytes(bytes, n));
 }
 
 using Fault = sim::SimWorld::Fault;
@@ -68,15 +64,13 @@ const std::uint8_t* storedName(const sim::SimServo& s) {
     return s.family == family::F438 ? s.ident.data() : &s.block[64];
 }
 
+// Two bytes of hexadecimal digits, blanks anywhere: "12 34" or "1234".
 std::optional<std::array<std::uint8_t, 2>> parseIdentity(const QString& text) {
-    QString digits = text;
-    digits.remove(QLatin1Char(' '));
-    if (digits.size() != 4) return std::nullopt;
-    bool ok1 = false, ok2 = false;
-    const int a = digits.left(2).toInt(&ok1, 16);
-    const int b = digits.mid(2).toInt(&ok2, 16);
-    if (!ok1 || !ok2) return std::nullopt;
-    return std::array<std::uint8_t, 2>{static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
+    std::string digits = text.toStdString();
+    std::erase(digits, ' ');
+    const auto bytes = ParseHexBytes(digits);
+    if (!bytes || bytes->size() != 2) return std::nullopt;
+    return std::array<std::uint8_t, 2>{(*bytes)[0], (*bytes)[1]};
 }
 
 QPushButton* button(const QString& text, const char* name, QWidget* parent) {

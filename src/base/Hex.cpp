@@ -5,18 +5,20 @@
 namespace servo {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr char kUpper[] = "0123456789ABCDEF";
+constexpr char kLower[] = "0123456789abcdef";
 
 } // namespace
 
-void AppendHexByte(std::string& text, unsigned v) {
-    text += kDigits[(v >> 4) & 0xFu];
-    text += kDigits[v & 0xFu];
+void AppendHexByte(std::string& text, unsigned v, HexCase letters) {
+    const char* digits = letters == HexCase::Upper ? kUpper : kLower;
+    text += digits[(v >> 4) & 0xFu];
+    text += digits[v & 0xFu];
 }
 
-std::string HexByte(unsigned v) {
+std::string HexByte(unsigned v, HexCase letters) {
     std::string text;
-    AppendHexByte(text, v);
+    AppendHexByte(text, v, letters);
     return text;
 }
 
@@ -31,12 +33,12 @@ std::string HexNumber(std::uint32_t v, int digits) {
     return text;
 }
 
-std::string HexBytes(const std::uint8_t* data, std::size_t n, char separator) {
+std::string HexBytes(const std::uint8_t* data, std::size_t n, char separator, HexCase letters) {
     std::string text;
     text.reserve(n * 3);
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && separator != '\0') text += separator;
-        AppendHexByte(text, data[i]);
+        AppendHexByte(text, data[i], letters);
     }
     return text;
 }

@@ -1,5 +1,7 @@
 #include "cli/CliPorts.h"
 
+#include "base/Hex.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,10 +21,8 @@ std::string Printable(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     auto escape = [&out](unsigned char c) {
-        static const char* const hex = "0123456789abcdef";
         out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
+        AppendHexByte(out, c, HexCase::Lower);
     };
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();

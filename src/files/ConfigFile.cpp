@@ -56,26 +56,6 @@ std::optional<long long> parseDecimal(std::string_view s) {
     return v;
 }
 
-// A hexadecimal number of either letter case within 32 bits; its low 8 bits.
-std::optional<std::uint8_t> parseHexByte(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    unsigned long long v = 0;
-    for (char c : s) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return std::nullopt;
-        v = v * 16 + static_cast<unsigned>(d);
-        if (v > 0xFFFFFFFFULL) return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(v & 0xFF);
-}
-
 std::optional<ConfigKey> key16(const Settings& settings, const char* name) {
     auto bytes = settings.bytes("files", name, 16);
     if (!bytes) return std::nullopt;
@@ -125,9 +105,10 @@ ConfigTextCheck ParseConfigText(std::string_view text, std::string_view servoNam
 
     std::vector<std::uint8_t> out(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto b = parseHexByte(lines[4 + i]);
-        if (!b) return ConfigTextCheck::Incorrect;
-        out[i] = *b;
+        // A number of either letter case within 32 bits; its low 8 bits are the byte.
+        const auto v = ParseHex(lines[4 + i]);
+        if (!v) return ConfigTextCheck::Incorrect;
+        out[i] = static_cast<std::uint8_t>(*v & 0xFF);
     }
     bytes = std::move(out);
     return ConfigTextCheck::Ok;

@@ -1,11 +1,11 @@
 #include "firmware/FirmwareUpdate.h"
 
+#include "base/Hex.h"
 #include "crypto/XAes.h"
 #include "firmware/FirmwareFile.h"
 #include "link/Commands.h"
 
 #include <array>
-#include <cstdio>
 
 namespace servo {
 namespace {
@@ -215,10 +215,9 @@ Outcome FirmwareUpdate::streamLines(BootLink& boot, const std::vector<std::strin
             const auto frame = BuildWriteFrame(line, random_);
             if (!frame || !sendFrame(boot, frame->bytes, key, frame->expectedAck, reply)) {
                 log(kWriteError);
-                char text[48];
-                std::snprintf(text, sizeof text, "-->0x%.2x at %d line", reply,
-                              static_cast<int>(j));
-                log(text);
+                // "-->0x%.2x at %d line": the reply byte in lower case.
+                log("-->0x" + HexByte(reply, HexCase::Lower) + " at " + std::to_string(j) +
+                    " line");
                 abandon(boot);
                 return Outcome::Refused;
             }

@@ -1,5 +1,7 @@
 #include "link/HidapiController.h"
 
+#include "base/Hex.h"
+
 #include <hidapi.h>
 
 #ifdef __linux__
@@ -14,9 +16,9 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 namespace servo {
@@ -96,12 +98,20 @@ Ids idsOf(udev_device* dev) {
     udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev, "hid", nullptr);
     if (!hid) return ids;
     const char* id = udev_device_get_property_value(hid, "HID_ID");
-    unsigned bus = 0, vendor = 0, product = 0;
-    if (id && std::sscanf(id, "%x:%x:%x", &bus, &vendor, &product) == 3) {
-        ids.vendor = static_cast<std::uint16_t>(vendor);
-        ids.product = static_cast<std::uint16_t>(product);
-        ids.ok = true;
-    }
+    if (!id) return ids;
+    // Three fields of hexadecimal digits; vendor and product must fit 16 bits, or a longer
+    // number could pass for the adapter's ids once cut short.
+    const std::string_view text(id);
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == text.npos ? text.npos : text.find(':', first + 1);
+    if (second == text.npos) return ids;
+    const auto bus = ParseHex(text.substr(0, first));
+    const auto vendor = ParseHex(text.substr(first + 1, second - first - 1));
+    const auto product = ParseHex(text.substr(second + 1));
+    if (!bus || !vendor || !product || *vendor > 0xFFFF || *product > 0xFFFF) return ids;
+    ids.vendor = static_cast<std::uint16_t>(*vendor);
+    ids.product = static_cast<std::uint16_t>(*product);
+    ids.ok = true;
     return ids;
 }
 #endif

@@ -1,5 +1,7 @@
 #include "link/ReportTrace.h"
 
+#include "base/Hex.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -141,14 +143,9 @@ std::string ReportTrace::line(const TraceEntry& e) {
                       padded(e.operation, 8) + " " + padded(resultText(e), 7);
     const bool hasBytes = e.result == TraceEntry::Result::Ok && e.kind != TraceEntry::Kind::Drop;
     // A write that failed still shows what the program tried to send.
-    if (hasBytes || e.kind == TraceEntry::Kind::Out) {
-        static const char* digits = "0123456789abcdef";
-        for (std::uint8_t b : e.bytes) {
-            out += ' ';
-            out += digits[b >> 4];
-            out += digits[b & 0xF];
-        }
-    }
+    // The bytes in lower case, as traces have always been written and compared.
+    if (hasBytes || e.kind == TraceEntry::Kind::Out)
+        out += ' ' + HexBytes(e.bytes.data(), e.bytes.size(), ' ', HexCase::Lower);
     while (!out.empty() && out.back() == ' ')
         out.pop_back();
     return out;

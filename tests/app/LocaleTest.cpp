@@ -17,10 +17,6 @@ namespace {
 
 using servo::PanelModel;
 
-// Every warning is answered No.
-struct CountedWarnings : testfiles::ScriptedWarnings {
-    CountedWarnings() { otherwise = false; }
-};
 struct UserLocale : Window, ::testing::WithParamInterface<const char*> {
     void SetUp() override {
         saved_ = std::setlocale(LC_ALL, nullptr);
@@ -54,7 +50,7 @@ TEST_P(UserLocale, TheWindowShowsDecimalPointsAndComparesNamesByAsciiCase) {
     EXPECT_EQ(child<QDoubleSpinBox>("edtL1PWM")->text().toStdString(), "60.5 %");
 
     // Under tr_TR the C library lowers "I" to "I", not to "i".
-    CountedWarnings dialogs;
+    testfiles::ScriptedWarnings dialogs{false}; // every warning is answered No
     const std::vector<std::string> header = {"#1234MINI850 @"};
     EXPECT_EQ(
         servo::CheckFirmwareHeader(header, {0x12, 0x34}, servo::family::F850, "mini850", dialogs),

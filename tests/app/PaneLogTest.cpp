@@ -7,28 +7,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
-#include <deque>
 #include <memory>
 
 using namespace servo;
 
 namespace {
 
-struct SaveAnswers : FileDialogPort {
-    std::optional<std::string> openFile(const std::string&, int) override { return std::nullopt; }
-    std::optional<std::string> saveFile(const std::string& filter, int) override {
-        filters.push_back(filter);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<std::string>> answers;
-    std::vector<std::string> filters;
-};
-
 struct PaneLog : Window {
-    SaveAnswers saves;
+    testfiles::ScriptedFileDialogs saves;
     testfiles::TempDir dir;
 
     void makeWithSaves() {
@@ -61,7 +47,9 @@ TEST_F(PaneLog, SavesThePaneTextAsUtf8LinesAfterTheToolkitsEditCommands) {
         hasCopy |= a->text().contains(QStringLiteral("Copy"));
     EXPECT_TRUE(hasCopy);
     chooseSaveLog();
-    EXPECT_EQ(saves.filters, (std::vector<std::string>{"Log file(*.txt)|*.txt"}));
+    ASSERT_EQ(saves.calls.size(), 1u);
+    EXPECT_TRUE(saves.calls[0].save);
+    EXPECT_EQ(saves.calls[0].filter, "Log file(*.txt)|*.txt");
     const testfiles::Bytes saved = testfiles::readFile(path);
     EXPECT_EQ(std::string(saved.begin(), saved.end()),
               "Info:Adapter X\nAdapter plug-in! 10\xC2\xB0 \xCE\xA9\n");
@@ -81,28 +69,10 @@ TEST_F(PaneLog, ACancelWritesNothingAndAFileThatCannotBeWrittenIsNamed) {
     EXPECT_NE(notices.notices[0].text.find(path), std::string::npos);
 }
 
-// Open answers that record the folder each dialog was asked to start in.
-struct RestoreAnswers : FileDialogPort {
-    std::optional<std::string> openFile(const std::string& filter, int index) override {
-        asked.push_back({next, filter, index});
-        next.clear();
-        return answer;
-    }
-    std::optional<std::string> saveFile(const std::string&, int) override { return std::nullopt; }
-    void startNextIn(const std::string& folder) override { next = folder; }
-    struct Ask {
-        std::string folder, filter;
-        int index;
-    };
-    std::vector<Ask> asked;
-    std::string next;
-    std::optional<std::string> answer;
-};
-
 TEST_F(PaneLog, RestoreABackupOpensInTheBackupsFolderBesideSaveLog) {
     testfiles::TempDir data;
     const std::string folder = (data.path() / "servoprog" / "backups").string();
-    RestoreAnswers answers;
+    testfiles::ScriptedFileDialogs answers;
     app::MainWindowPorts ports{world, clock, &timer, Settings{}, [](const QString&) {}};
     ports.files = &answers;
     ports.notice = &notices;
@@ -125,16 +95,17 @@ TEST_F(PaneLog, RestoreABackupOpensInTheBackupsFolderBesideSaveLog) {
     testfiles::Bytes bytes = testfiles::readFile(list[0].path);
     bytes[4] = bytes[5] = 100;
     testfiles::writeFile(list[0].path, bytes);
-    answers.answer = list[0].path;
+    answers.choose(list[0].path);
     std::unique_ptr<QMenu> menu(form->makePaneMenu());
     const QList<QAction*> actions = menu->actions();
     ASSERT_GE(actions.size(), 2);
     EXPECT_EQ(actions[actions.size() - 2]->text(), "Restore a backup...");
     EXPECT_EQ(actions.back()->text(), "Save log...");
     actions[actions.size() - 2]->trigger();
-    ASSERT_EQ(answers.asked.size(), 1u);
-    EXPECT_EQ(answers.asked[0].folder, folder);
-    EXPECT_EQ(answers.asked[0].index, 1);
+    ASSERT_EQ(answers.calls.size(), 1u);
+    EXPECT_FALSE(answers.calls[0].save);
+    EXPECT_EQ(answers.calls[0].folder, folder);
+    EXPECT_EQ(answers.calls[0].index, 1);
     EXPECT_EQ(form->programmer().panel().value("vgtrckbrAngle"), 100);
     EXPECT_TRUE(notices.notices.empty());
 }

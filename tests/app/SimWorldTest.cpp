@@ -8,6 +8,7 @@
 #include "app/QtPorts.h"
 #include "app/SampleFirmware.h"
 #include "app/SimWorldWindow.h"
+#include "base/Hex.h"
 #include "common/FakePorts.h"
 #include "common/TestFiles.h"
 #include "link/Attachment.h"
@@ -41,27 +42,24 @@ const char* const kIni = "[firmware]\n"
 
 using ScriptedFiles = testfiles::ScriptedFileDialogs;
 
-struct ScriptedDialogs : testfiles::ScriptedWarnings {
-    ScriptedDialogs() { otherwise = true; }
-};
 using Notices = testfiles::RecordedNotices;
-
-struct FixedRandom : RandomPort {
-    std::uint32_t next() override { return n = n * 1103515245u + 12345u; }
-    std::uint32_t n = 7;
-};
 
 // The data records of a firmware text, as the bootloader's flash should hold them.
 std::map<std::uint16_t, std::uint8_t> recordsOf(const std::string& text) {
     std::map<std::uint16_t, std::uint8_t> bytes;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() < 11 || line[0] != ':' || line.substr(7, 2) != "00") continue;
-        const unsigned count = std::stoul(line.substr(1, 2), nullptr, 16);
-        const unsigned address = std::stoul(line.substr(3, 4), nullptr, 16);
-        for (unsigned i = 0; i < count; ++i)
-            bytes[static_cast<std::uint16_t>(address + i)] =
-                static_cast<std::uint8_t>(std::stoul(line.substr(9 + 2 * i, 2), nullptr, 16));
+        // count, address (2), type, data, checksum
+        const auto record = ParseHexBytes(line.substr(1));
+        if (!record || record->size() != 5u + (*record)[0]) {
+            ADD_FAILURE() << "not a data record: " << line;
+            continue;
+        }
+        const unsigned address = (*record)[1] << 8 | (*record)[2];
+        for (std::size_t i = 0; i < (*record)[0]; ++i)
+            bytes[static_cast<std::uint16_t>(address + i)] = (*record)[4 + i];
     }
     return bytes;
 }
@@ -112,9 +110,9 @@ struct SimWorldWindowTest : ::testing::Test {
     sim::RecordingClock clock;
     sim::ScriptedTimer timer;
     ScriptedFiles files;
-    ScriptedDialogs dialogs;
+    testfiles::ScriptedWarnings dialogs{true};
     Notices notices;
-    FixedRandom random;
+    testfiles::CountingRandom random;
     std::unique_ptr<app::MainWindow> form;
     std::unique_ptr<app::SimWorldWindow> hands;
 };
@@ -208,6 +206,27 @@ TEST_F(SimWorldWindowTest, BootloaderChoicesReachTheUpdate) {
         files.answers.clear();
         timer.setEnabled(true); // the poll stays off after some of the outcomes
         p().pollTick();
+    }
+}
+
+TEST_F(SimWorldWindowTest, TheBootloaderIdentityIsTwoBytesOfHexDigitsBlanksAnywhere) {
+    const struct {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"12 34", true},   {"1234", true},    {" 1 2 3 4 ", true}, {"12", false},
+        {"12 345", false}, {"12 3G", false},  {"+1 34", false},    {"-1 34", false},
+        {"0x12", false},   {"12\t34", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        control<QLineEdit>("bootIdentity")->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(hands->makeSampleFirmware(QString::fromStdString(samplePath())), c.taken);
+        const std::string status = hands->status().toStdString();
+        if (c.taken)
+            EXPECT_NE(status.find("(bootloader 12 34)"), std::string::npos) << status;
+        else
+            EXPECT_EQ(status, "The bootloader's identity is two bytes in hex, such as 12 34");
     }
 }
 

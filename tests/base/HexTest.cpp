@@ -1,4 +1,4 @@
-// Hexadecimal text: reading refuses anything but digits; writing matches "%02X".
+// Hexadecimal text: reading refuses anything but digits; writing matches "%02X" and "%02x".
 #include "base/Hex.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +32,8 @@ TEST(Hex, FormatsAsPrintfDoes) {
     for (unsigned v : {0u, 9u, 0x0Au, 0xFFu, 0x1ABu}) {
         std::snprintf(expected, sizeof expected, "%02X", v & 0xFFu);
         EXPECT_EQ(servo::HexByte(v), expected);
+        std::snprintf(expected, sizeof expected, "%02x", v & 0xFFu);
+        EXPECT_EQ(servo::HexByte(v, servo::HexCase::Lower), expected);
         std::snprintf(expected, sizeof expected, "%08X", v);
         EXPECT_EQ(servo::HexNumber(v, 8), expected);
     }
@@ -39,6 +41,7 @@ TEST(Hex, FormatsAsPrintfDoes) {
     const std::vector<std::uint8_t> bytes = {0x0A, 0x1B, 0xC0};
     EXPECT_EQ(servo::HexBytes(bytes), "0A 1B C0");
     EXPECT_EQ(servo::HexBytes(bytes, '\0'), "0A1BC0");
+    EXPECT_EQ(servo::HexBytes(bytes, ' ', servo::HexCase::Lower), "0a 1b c0");
     EXPECT_EQ(servo::HexBytes({}), "");
 }
 

@@ -3,6 +3,8 @@
 // firmware files are made.
 #pragma once
 
+#include "base/Hex.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -91,7 +93,6 @@ inline Output run(const std::string& command) {
 // that do not cross a 64 KiB boundary, a start linear address record (the base) when the
 // base is not 0, and the end-of-file record; CR LF line ends.
 inline std::string intelHex(const std::vector<std::uint8_t>& bytes, std::uint32_t base = 0) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
     auto record = [&](std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
                       std::size_t n) {
@@ -103,12 +104,7 @@ inline std::string intelHex(const std::vector<std::uint8_t>& bytes, std::uint32_
         for (std::uint8_t b : r)
             sum = static_cast<std::uint8_t>(sum + b);
         r.push_back(static_cast<std::uint8_t>(-sum));
-        out += ':';
-        for (std::uint8_t b : r) {
-            out += kDigits[b >> 4];
-            out += kDigits[b & 0x0F];
-        }
-        out += "\r\n";
+        out += ':' + servo::HexBytes(r, '\0') + "\r\n";
     };
     std::uint32_t upper = 0;
     for (std::size_t at = 0; at < bytes.size();) {

@@ -1,6 +1,7 @@
 // Small helpers shared by the cipher tests.
 #pragma once
 
+#include "base/Hex.h"
 #include "common/TestFiles.h"
 
 #include <cstdint>
@@ -16,15 +17,11 @@ namespace cryptotest {
 using Bytes = std::vector<std::uint8_t>;
 
 // Hex digits (blanks ignored) to bytes.
-inline Bytes hex(const std::string& text) {
-    Bytes out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ') digits += c;
-    if (digits.size() % 2) throw std::invalid_argument("odd hex");
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
+inline Bytes hex(std::string text) {
+    std::erase(text, ' ');
+    auto bytes = servo::ParseHexBytes(text);
+    if (!bytes) throw std::invalid_argument("not hex: " + text);
+    return *bytes;
 }
 
 using testfiles::pattern;

@@ -1,4 +1,5 @@
 // The sfwpack tool, run as a process.
+#include "base/Hex.h"
 #include "crypto/XAes.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -216,15 +216,9 @@ std::string hexRecord(unsigned address, unsigned type, const Bytes& data) {
                static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(type)};
     b.insert(b.end(), data.begin(), data.end());
     unsigned sum = 0;
-    std::string text = ":";
-    char t[3];
-    for (auto x : b) {
+    for (auto x : b)
         sum += x;
-        std::snprintf(t, sizeof t, "%02X", x);
-        text += t;
-    }
-    std::snprintf(t, sizeof t, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
-    return text + t;
+    return ":" + servo::HexBytes(b, '\0') + servo::HexByte(0x100 - (sum & 0xFF));
 }
 
 Bytes textBytes(const std::string& s) {

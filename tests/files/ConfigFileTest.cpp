@@ -1,5 +1,6 @@
 // The encrypted parameter files: WriteConfigFile, ReadConfigFile and their refusals.
 #include "FilesTestUtil.h"
+#include "base/Hex.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,11 +41,8 @@ protected:
     // The text of a file for servo "AB 12" carrying `first` and then zeros up to `count` bytes.
     static std::string textOf(const Bytes& first, std::size_t count = 95) {
         std::string t = "SRVCFG\r\n1\r\nAB 12\r\n" + std::to_string(count) + "\r\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", i < first.size() ? first[i] : 0);
-            t += std::string(hex) + "\r\n";
-        }
+        for (std::size_t i = 0; i < count; ++i)
+            t += servo::HexByte(i < first.size() ? first[i] : 0) + "\r\n";
         return t;
     }
 
@@ -223,6 +221,9 @@ TEST_F(ConfigFile, RefusedFilesStoreNothing) {
         {"a byte line not hex", encrypt("SRVCFG\r\n1\r\nAB 12\r\n2\r\n01\r\nG1\r\n"), k702},
         {"an empty byte line", encrypt("SRVCFG\r\n1\r\nAB 12\r\n2\r\n01\r\n\r\n02\r\n"), k702},
         {"a byte line above 32 bits", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n100000000\r\n"), k702},
+        {"a byte line with a sign", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n-1\r\n"), k702},
+        {"a byte line with 0x", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n0x1F\r\n"), k702},
+        {"a byte line with a blank", encrypt("SRVCFG\r\n1\r\nAB 12\r\n1\r\n 1F\r\n"), k702},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,10 +1,10 @@
 // An independent check of the encrypted parameter file: the openssl command line reads what
 // WriteConfigFile writes, and ReadConfigFile reads what openssl writes.
 #include "FilesTestUtil.h"
+#include "base/Hex.h"
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace filestest {
@@ -28,11 +28,8 @@ bool opensslEnc(bool decrypt, const fs::path& in, const fs::path& out) {
 // The plain text of a file, written out by hand.
 std::string textFor(const std::string& name, const Bytes& bytes) {
     std::string t = "SRVCFG\r\n1\r\n" + name + "\r\n" + std::to_string(bytes.size()) + "\r\n";
-    for (std::uint8_t b : bytes) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        t += std::string(hex) + "\r\n";
-    }
+    for (std::uint8_t b : bytes)
+        t += servo::HexByte(b) + "\r\n";
     return t;
 }
 

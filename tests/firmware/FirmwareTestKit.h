@@ -54,16 +54,7 @@ using ScriptedFiles = testfiles::ScriptedFileDialogs;
 struct ScriptedDialogs : testfiles::ScriptedWarnings {
     ScriptedDialogs() { powerExpected = false; }
 };
-// Draw k gives (start + k) % 255, so a draw's value tells where it came from.
-class CountingRandom : public servo::RandomPort {
-public:
-    static constexpr std::uint32_t kStart = 250;
-    std::uint32_t next() override { return kStart + draws++; }
-    static std::uint8_t byteOfDraw(std::uint32_t k) {
-        return static_cast<std::uint8_t>((kStart + k) % 255);
-    }
-    std::uint32_t draws = 0;
-};
+using CountingRandom = testfiles::CountingRandom;
 
 class RecordingProgress : public servo::ProgressPort {
 public:

@@ -24,11 +24,10 @@ TEST(IntelHexWriter, WritesWhatObjcopyWrites) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes at 0x" << std::hex << c.base);
         const Bytes image = testfiles::pattern(c.size, 3);
         testfiles::writeFile(dir / "image.bin", image);
-        char base[16];
-        std::snprintf(base, sizeof base, "0x%08X", c.base);
+        const std::string base = "0x" + servo::HexNumber(c.base, 8);
         const testproc::Output made =
-            testproc::run("objcopy -I binary -O ihex --change-addresses " + std::string(base) +
-                          " " + testproc::quote(dir / "image.bin") + " " +
+            testproc::run("objcopy -I binary -O ihex --change-addresses " + base + " " +
+                          testproc::quote(dir / "image.bin") + " " +
                           testproc::quote(dir / "image.hex") + " 2>&1");
         ASSERT_EQ(made.code, 0) << made.out;
         const Bytes hex = testfiles::readFile(dir / "image.hex");

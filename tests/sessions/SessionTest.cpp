@@ -17,6 +17,7 @@
 // number of sessions (default 50, in five tests) and their length (default 300).
 #include "Runner.h"
 #include "app/QtPorts.h"
+#include "base/Hex.h"
 #include "base/Settings.h"
 #include "matrix/RunnerApp.h"
 
@@ -71,16 +72,11 @@ private:
     std::uint64_t s_;
 };
 
-std::string hexByte(int b) {
-    static const char* d = "0123456789ABCDEF";
-    return {d[(b >> 4) & 15], d[b & 15]};
-}
-
 std::string hexBytes(Rng& rng, int n) {
-    std::string s;
+    std::vector<std::uint8_t> bytes;
     for (int i = 0; i < n; ++i)
-        s += (i ? " " : "") + hexByte(rng.below(256));
-    return s;
+        bytes.push_back(static_cast<std::uint8_t>(rng.below(256)));
+    return servo::HexBytes(bytes);
 }
 
 // Builds the steps of one session; only commands the runner accepts in every state.
@@ -427,7 +423,7 @@ std::string runSession(std::uint64_t seed, int steps, std::vector<std::string>& 
         for (std::size_t i = reportsBefore; i < world.written().size(); ++i) {
             const auto& r = world.written()[i];
             if (r[0] != 4 || !allowed.count(r[1]))
-                return "it wrote a report " + hexByte(r[0]) + " " + hexByte(r[1]) +
+                return "it wrote a report " + servo::HexByte(r[0]) + " " + servo::HexByte(r[1]) +
                        " it has no business sending";
         }
 

@@ -2,6 +2,7 @@
 // command line's --trace for the same Read and Write, and no key or hidden word in a trace.
 #include "app/MainWindow.h"
 #include "app/SampleFirmware.h"
+#include "base/Hex.h"
 #include "cli/CliTestKit.h"
 #include "common/FakePorts.h"
 #include "link/ReportTrace.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QMenu>
 
-#include <deque>
 #include <sstream>
 
 using namespace servo;
@@ -141,19 +141,6 @@ TEST(ReportTrace, TheTracingControllerRecordsWhatTheDeviceSaysAndNamesTheAdapter
 
 // ---- The window beside the command line ----------------------------------------------------
 
-struct Answers : FileDialogPort, DialogPort {
-    std::optional<std::string> openFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> saveFile(const std::string&, int) override { return next(); }
-    std::optional<std::string> next() {
-        if (queue.empty()) return std::nullopt;
-        auto a = queue.front();
-        queue.pop_front();
-        return a;
-    }
-    bool askFirmwareWarning(const std::string&, int, int) override { return true; }
-    void showAdvancedPower(int, int) override {}
-    std::deque<std::optional<std::string>> queue;
-};
 using Notices = testfiles::RecordedNotices;
 
 struct Window : ::testing::Test {
@@ -171,7 +158,8 @@ struct Window : ::testing::Test {
     std::int64_t now = 0;
     ReportTrace trace{[this] { return now; }};
     TracingHidController traced{world, trace};
-    Answers answers;
+    testfiles::ScriptedFileDialogs files;
+    testfiles::ScriptedWarnings warnings{true}; // every firmware-model warning: Yes
     Notices notices;
     std::unique_ptr<app::MainWindow> form;
     testfiles::TempDir dir;
@@ -179,8 +167,8 @@ struct Window : ::testing::Test {
     void make() {
         world.setSettings(settings);
         app::MainWindowPorts ports{traced, clock, &timer, settings, [](const QString&) {}};
-        ports.files = &answers;
-        ports.dialogs = &answers;
+        ports.files = &files;
+        ports.dialogs = &warnings;
         ports.notice = &notices;
         ports.trace = &trace;
         form = std::make_unique<app::MainWindow>(std::move(ports));
@@ -192,7 +180,7 @@ struct Window : ::testing::Test {
     }
     // Chooses "Save report trace..." in the pane's context menu.
     void saveTraceTo(const std::string& path) {
-        answers.queue.push_back(path);
+        files.choose(path);
         std::unique_ptr<QMenu> menu(form->makePaneMenu());
         QAction* save = nullptr;
         for (QAction* a : menu->actions())
@@ -264,26 +252,24 @@ TEST_F(Window, NoKeyOrHiddenWordAppearsInATraceOfEveryHiddenModeAndAnUpdate) {
     form->typeIntoPane(QString::fromStdString(access));
     ASSERT_TRUE(form->click("read", true));
     const std::string svc = (dir / "p.svc").string();
-    answers.queue.push_back(svc);
+    files.choose(svc);
     ASSERT_TRUE(form->click("save", true));
     ASSERT_TRUE(std::filesystem::exists(svc));
+    files.cancel(); // Shift+Write asks for a file to send: cancelled
     ASSERT_TRUE(form->click("write", true));
     const std::string sfw = (dir / "f.sfw").string();
     std::string why;
     ASSERT_TRUE(app::writeSampleFirmware(sfw, settings, 0x12, 0x34, "SRV850", why)) << why;
-    answers.queue.push_back(sfw);
+    files.choose(sfw);
     ASSERT_TRUE(form->click("upf", false));
     const std::string path = (dir / "trace.txt").string();
     saveTraceTo(path);
     const std::string text = fileText(path);
     ASSERT_NE(text.find(" 82 "), std::string::npos) << "the update sent no frames";
 
+    // As the trace writes bytes: lower case, each after a blank.
     auto hex = [](const std::vector<std::uint8_t>& bytes) {
-        std::string out;
-        static const char* d = "0123456789abcdef";
-        for (auto b : bytes)
-            out += std::string(" ") + d[b >> 4] + d[b & 15];
-        return out;
+        return " " + HexBytes(bytes, ' ', HexCase::Lower);
     };
     std::vector<std::string> secrets;
     for (const char* k : {"key", "iv"}) {

@@ -91,7 +91,7 @@ void sent(Scene& s, const Args& a) {
         return;
     }
     const auto bytes = a.hex(0, 1, kReportSize);
-    const std::string want = hexOf(bytes.data(), bytes.size());
+    const std::string want = HexBytes(bytes.data(), bytes.size());
     if (s.sentChecked >= written.size())
         fail("a report beginning " + want, "no further report written");
     const ReportBytes& r = written[s.sentChecked];
@@ -253,8 +253,8 @@ void servoBlock(Scene& s, const Args& a) {
     if (offset + bytes.size() > servo->block.size())
         a.bad("the servo block has only " + std::to_string(servo->block.size()) + " bytes");
     if (!std::equal(bytes.begin(), bytes.end(), servo->block.begin() + static_cast<long>(offset)))
-        fail("servo block at " + a[0] + ": " + hexOf(bytes.data(), bytes.size()),
-             hexOf(servo->block.data() + offset, bytes.size()));
+        fail("servo block at " + a[0] + ": " + HexBytes(bytes.data(), bytes.size()),
+             HexBytes(servo->block.data() + offset, bytes.size()));
 }
 
 const sim::SimBootloader& bootOf(Scene& s, const std::string& what) {
@@ -268,11 +268,11 @@ void erased(Scene& s, const Args& a) {
     if (!(a.is(0, "none") && a.size() == 1)) {
         const auto bytes = a.hex(0);
         if (bytes.size() % 2) a.bad("erase lines are pairs of bytes");
-        want = hexOf(bytes.data(), bytes.size());
+        want = HexBytes(bytes.data(), bytes.size());
     }
     std::string have;
     for (const auto& e : bootOf(s, "erased").erased())
-        have += (have.empty() ? "" : " ") + hexOf(e.data(), e.size());
+        have += (have.empty() ? "" : " ") + HexBytes(e.data(), e.size());
     if (have.empty()) have = "none";
     if (have != want) fail("erased " + want, have);
 }
@@ -297,9 +297,9 @@ void flash(Scene& s, const Args& a) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         auto it = boot.flash().find(static_cast<std::uint16_t>(address + i));
         have +=
-            (i ? " " : "") + (it == boot.flash().end() ? std::string("--") : hexOf(&it->second, 1));
+            (i ? " " : "") + (it == boot.flash().end() ? std::string("--") : HexByte(it->second));
     }
-    const std::string want = hexOf(bytes.data(), bytes.size());
+    const std::string want = HexBytes(bytes.data(), bytes.size());
     if (have != want) fail("flash at " + a[0] + ": " + want, have + " (-- not written)");
 }
 
@@ -362,8 +362,8 @@ void fileExpect(Scene& s, const Args& a) {
         return;
     }
     if (have != wantBytes)
-        fail(name + ": " + hexOf(wantBytes.data(), wantBytes.size()),
-             have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
+        fail(name + ": " + HexBytes(wantBytes.data(), wantBytes.size()),
+             have.empty() ? std::string("an empty file") : HexBytes(have.data(), have.size()));
 }
 
 // ---- Dialogs and notices --------------------------------------------------------------
@@ -462,15 +462,15 @@ void backup(Scene& s, const Args& a) {
     if (at) {
         if (offset + want.size() > have.size() ||
             !std::equal(want.begin(), want.end(), have.begin() + static_cast<long>(offset)))
-            fail(newest->file + " at " + a[2] + ": " + hexOf(want.data(), want.size()),
+            fail(newest->file + " at " + a[2] + ": " + HexBytes(want.data(), want.size()),
                  offset >= have.size()
                      ? std::to_string(have.size()) + " bytes"
-                     : hexOf(have.data() + offset, std::min(want.size(), have.size() - offset)));
+                     : HexBytes(have.data() + offset, std::min(want.size(), have.size() - offset)));
         return;
     }
     if (have != want)
-        fail(newest->file + ": " + hexOf(want.data(), want.size()),
-             have.empty() ? std::string("an empty file") : hexOf(have.data(), have.size()));
+        fail(newest->file + ": " + HexBytes(want.data(), want.size()),
+             have.empty() ? std::string("an empty file") : HexBytes(have.data(), have.size()));
 }
 
 const Command kCommands[] = {

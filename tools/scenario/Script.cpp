@@ -88,12 +88,15 @@ std::optional<std::vector<std::uint8_t>> parseHex(const std::vector<Word>& words
 }
 
 std::optional<long long> parseInt(const std::string& text) {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty()) return std::nullopt;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const auto v = ParseHex(std::string_view(text).substr(2));
+        if (!v) return std::nullopt;
+        return static_cast<long long>(*v);
+    }
+    if (text.empty()) return std::nullopt;
     long long v = 0;
-    const char* end = digits.data() + digits.size();
-    auto [p, ec] = std::from_chars(digits.data(), end, v, hex ? 16 : 10);
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, v, 10);
     if (ec != std::errc() || p != end) return std::nullopt;
     return v;
 }
@@ -103,15 +106,11 @@ std::optional<double> parseReal(const std::string& text) {
     return parseDecimal(text);
 }
 
-std::string hexOf(const std::uint8_t* bytes, std::size_t n) {
-    return HexBytes(bytes, n);
-}
-
 std::string reportText(const std::uint8_t* bytes, std::size_t n) {
     std::size_t used = n;
     while (used > 1 && bytes[used - 1] == 0)
         --used;
-    std::string s = hexOf(bytes, used);
+    std::string s = HexBytes(bytes, used);
     if (used < n) s += " (" + std::to_string(n - used) + " x 00)";
     return s;
 }

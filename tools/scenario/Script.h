@@ -39,8 +39,7 @@ std::optional<long long> parseInt(const std::string& text);
 // A number with an optional fraction (decimal, with a "."), or an integer as parseInt takes it.
 std::optional<double> parseReal(const std::string& text);
 
-// Text helpers for failure reports.
-std::string hexOf(const std::uint8_t* bytes, std::size_t n);
+// Text helpers for failure reports (hex bytes themselves: HexBytes of base/Hex.h).
 // A report as hex, with its run of trailing zeros shortened: "04 91 00 00 20 (59 x 00)".
 std::string reportText(const std::uint8_t* bytes, std::size_t n);
 std::string quote(const std::string& s); // in double quotes, with the script's escapes

@@ -1,5 +1,7 @@
 #include "FakeHidapi.h"
 
+#include "base/Hex.h"
+
 #include <hidapi.h>
 #include <libudev.h>
 
@@ -17,6 +19,7 @@ namespace {
 struct Event {
     std::string action, node;
     std::uint16_t vendor = 0, product = 0;
+    std::string hidId; // empty: made of vendor and product, as udev writes it
 };
 
 struct State {
@@ -63,14 +66,20 @@ Device& Bus::plug(const std::string& path, std::uint16_t vendor, std::uint16_t p
     d->product = product;
     d->productName = std::move(name);
     devices.push_back(std::move(d));
-    state().events.push_back({"add", path, vendor, product});
+    state().events.push_back({"add", path, vendor, product, {}});
     signal();
     return *devices.back();
 }
 
+Device& Bus::plugWithHidId(const std::string& path, const std::string& hidId) {
+    Device& d = plug(path);
+    state().events.back().hidId = hidId;
+    return d;
+}
+
 void Bus::unplug(const std::string& path) {
     if (Device* d = find(path)) d->present = false;
-    state().events.push_back({"remove", path, 0, 0});
+    state().events.push_back({"remove", path, 0, 0, {}});
     signal();
 }
 
@@ -241,8 +250,9 @@ udev_device* udev_monitor_receive_device(udev_monitor* m) {
     s.events.pop_front();
     auto* dev = new udev_device{e.action, e.node, {}, nullptr};
     if (e.action == "add") {
-        char id[32];
-        std::snprintf(id, sizeof id, "0003:%08X:%08X", e.vendor, e.product);
+        const std::string id = !e.hidId.empty() ? e.hidId
+                                                : "0003:" + servo::HexNumber(e.vendor, 8) + ":" +
+                                                      servo::HexNumber(e.product, 8);
         dev->parent = new udev_device{{}, {}, id, nullptr};
     }
     return dev;

@@ -43,6 +43,9 @@ struct Bus {
     // Plugs a device in: an "add" event on the monitor.
     Device& plug(const std::string& path, std::uint16_t vendor = 0x0471,
                  std::uint16_t product = 0x13AA, std::wstring name = L"Servo Adapter");
+    // Plugs a device in whose parent HID device reports `hidId` as its "HID_ID" property, word
+    // for word (a malformed one, say); its enumeration ids are the adapter's.
+    Device& plugWithHidId(const std::string& path, const std::string& hidId);
     // Pulls it out: a "remove" event on the monitor.
     void unplug(const std::string& path);
     Device* find(const std::string& path);

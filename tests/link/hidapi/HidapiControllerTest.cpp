@@ -223,6 +223,44 @@ TEST_F(Hidapi, TheMonitorReportsArrivalAndRemovalOfTwoAdaptersAtOnce) {
     EXPECT_EQ(seen.unplugs, 1);
 }
 
+// udev's "HID_ID" is "BUS:VENDOR:PRODUCT" in hexadecimal; anything else is no arrival, and
+// a vendor or product too long for 16 bits never passes for the adapter by being cut short.
+TEST_F(Hidapi, TheMonitorReadsVendorAndProductOnlyFromAWellFormedHidId) {
+    cli::HidapiSource source(clock);
+    auto& hid = static_cast<HidapiController&>(source.controller());
+    ASSERT_GE(hid.monitorFd(), 0);
+    hid.setEvents(seen.events());
+    source.start();
+    const struct {
+        const char* id;
+        bool arrives;
+    } cases[] = {
+        {"0003:00000471:000013AA", true},
+        {"0003:00000471:000013aa", true},
+        {"3:471:13AA", true},
+        {"0003:00000471", false},
+        {"0003:00000471:000013AA:0001", false},
+        {"0003::000013AA", false},
+        {"0003:0x471:13AA", false},
+        {"0003:-471:13AA", false},
+        {"0003:00000471:000013AA ", false},
+        {"0003:00010471:000013AA", false},
+        {"0003:00000471:100013AA", false},
+        {"0003:0000047G:000013AA", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        seen.arrivals.clear();
+        bus().plugWithHidId("/dev/hidraw" + std::to_string(++n), c.id);
+        source.pump();
+        ASSERT_EQ(seen.arrivals.size(), c.arrives ? 1u : 0u);
+        if (!c.arrives) continue;
+        EXPECT_EQ(seen.arrivals[0].vendor, kVendor);
+        EXPECT_EQ(seen.arrivals[0].product, kProduct);
+    }
+}
+
 TEST_F(Hidapi, WithoutAMonitorEnumerationFindsArrivalsAndRemovalsAboutOnceASecond) {
     fakehid::reset(false);
     bus().plug("/dev/hidraw1");
