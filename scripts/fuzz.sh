@@ -33,9 +33,9 @@ fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DSERVOPROG_SANITIZE=ON -DSERVOPROG_FUZZ=ON -DSERVOPROG_TESTS=OFF
+    -DSERVOPROG_SANITIZE=ON -DSERVOPROG_FUZZ=ON -DSERVOPROG_TESTS=OFF -DSERVOPROG_WERROR=ON
 else
-  cmake -S . -B "$build" -DSERVOPROG_SANITIZE=ON -DSERVOPROG_FUZZ=ON
+  cmake -S . -B "$build" -DSERVOPROG_SANITIZE=ON -DSERVOPROG_FUZZ=ON -DSERVOPROG_WERROR=ON
 fi
 targets=()
 for n in $names; do targets+=("fuzz_$n"); done

@@ -9,7 +9,7 @@ bash scripts/setup.sh
 jobs="$(nproc)"
 
 # The prefix is the Debian package's: the programs' data folder is then /usr/share/servoprog.
-# Warnings are errors here (-Wall -Wextra -Wshadow -Wpedantic).
+# Warnings are errors in every build here (-Wall -Wextra -Wshadow -Wpedantic).
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DSERVOPROG_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
@@ -23,7 +23,7 @@ done
 # The Debian package of that build: its files, dependencies, and the program starting from it.
 bash packaging/check-deb.sh build
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSERVOPROG_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DSERVOPROG_SANITIZE=ON -DSERVOPROG_WERROR=ON
 cmake --build build-sanitize -j"$jobs"
 # Leak reports from the toolkit's own caches are not ours to fix.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -19,7 +19,8 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DSERVOPROG_GUI=OFF -DSERVOPROG_GTEST_SOURCE=/usr/src/googletest "${launcher[@]}"
+  -DSERVOPROG_GUI=OFF -DSERVOPROG_GTEST_SOURCE=/usr/src/googletest -DSERVOPROG_WERROR=ON \
+  "${launcher[@]}"
 cmake --build build-win -j"$jobs"
 # The Windows side of the HID code, compiled (not linked: there is no hidapi library for
 # MinGW here) against hidapi's header, whose API is the same on every system.

@@ -61,8 +61,8 @@ struct aes_ctx::Schedule {
     bool encrypt = true;
 };
 
-void aes_ctx::ScheduleFree::operator()(Schedule* schedule) const {
-    delete schedule;
+void aes_ctx::ScheduleFree::operator()(Schedule* s) const {
+    delete s;
 }
 
 namespace aesbackend {

@@ -14,8 +14,8 @@ struct aes_ctx::Schedule {
     ~Schedule() { EVP_CIPHER_CTX_free(evp); }
 };
 
-void aes_ctx::ScheduleFree::operator()(Schedule* schedule) const {
-    delete schedule;
+void aes_ctx::ScheduleFree::operator()(Schedule* s) const {
+    delete s;
 }
 
 namespace aesbackend {
