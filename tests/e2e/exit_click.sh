@@ -8,17 +8,12 @@ program="$1"
 source "$(dirname "$0")/xsession.sh"
 source "$(dirname "$0")/readout.sh"
 
-SERVOPROG_SIM_STATE="$log" "$program" >"$work/out.log" 2>&1 &
-app=$!
-cleanup_pids+=("$app")
-win="$(timeout 20 xdotool search --sync --onlyvisible --name '^Program Software$' | head -n 1)" ||
-  fail "the window did not appear"
-eval "$(xdotool getwindowgeometry --shell "$win")"
+start_program
+eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" = 995 ] && [ "$HEIGHT" = 720 ] || fail "window is ${WIDTH}x${HEIGHT}, not 995x720"
-done_when "pane Servo plug-in!"
 
 # Shift-click on Read (x 213..317, y 7..37 in the window).
-xdotool mousemove --window "$win" 260 20 keydown shift click 1 keyup shift
+xdotool mousemove --window "$main" 260 20 keydown shift click 1 keyup shift
 wait_for "pane High Level Read Mode!"
 wait_for "modal Save As"
 dialog="$(timeout 20 xdotool search --sync --onlyvisible --name '^Save As' | head -n 1)" ||
@@ -29,7 +24,7 @@ done_when "modal none"
 kill -0 "$app" || fail "the program ended after a Shift-click on Read"
 
 # Click on Exit (x 843..947).
-xdotool mousemove --window "$win" 890 20 click 1
+xdotool mousemove --window "$main" 890 20 click 1
 timeout 20 tail --pid="$app" -f /dev/null || fail "the program did not end after a click on Exit"
 wait "$app" && status=0 || status=$?
 [ "$status" = 0 ] || fail "the program ended with status $status"

@@ -1,7 +1,7 @@
 # Sourced by the end-to-end tests after xsession.sh: reading the demo program's state
 # read-out (SERVOPROG_SIM_STATE, see src/app/SimStateLog.h) as the program writes it.
 #
-# Start the program with SERVOPROG_SIM_STATE="$log"; its output is expected in $work/out.log.
+# start_program starts it with SERVOPROG_SIM_STATE="$log" and its output in $work/out.log.
 log="$work/state.log"
 seen=0 # lines of the read-out already looked at
 
@@ -37,6 +37,20 @@ wait_for() {
 done_when() {
   wait_for "$1"
   wait_for "idle"
+}
+
+# Starts the demo program ($program), writing its read-out to $log, and waits until its main
+# window ($main) and the Simulated world window ($world) are on the screen and the servo is
+# announced. $app is its process.
+start_program() {
+  SERVOPROG_SIM_STATE="$log" "$program" >"$work/out.log" 2>&1 &
+  app=$!
+  cleanup_pids+=("$app")
+  main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Program Software$' | head -n 1)" ||
+    fail "the main window did not appear"
+  world="$(timeout 20 xdotool search --sync --onlyvisible --name '^Simulated world' | head -n 1)" ||
+    fail "the Simulated world window did not appear"
+  done_when "pane Servo plug-in!"
 }
 
 # The newest line seen so far that starts with the prefix.

@@ -44,14 +44,7 @@ answer_dialog() {
   if [ -n "${3:-}" ]; then wait_for "modal $3"; else done_when "modal none"; fi
 }
 
-SERVOPROG_SIM_STATE="$log" "$program" >"$work/out.log" 2>&1 &
-app=$!
-cleanup_pids+=("$app")
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Program Software$' | head -n 1)" ||
-  fail "the main window did not appear"
-world="$(timeout 20 xdotool search --sync --onlyvisible --name '^Simulated world' | head -n 1)" ||
-  fail "the Simulated world window did not appear"
-done_when "pane Servo plug-in!"
+start_program
 factory="$(latest "servo block ")"
 
 # Both windows lie on the screen, and the world window covers none of the main window's

@@ -18,14 +18,7 @@ source "$(dirname "$0")/readout.sh"
 # The corner buttons of the main window: centres of the row that starts at x 213, y 7.
 upf_at=685 default_at=790 exit_at=895 row_y=22
 
-SERVOPROG_SIM_STATE="$log" "$program" >"$work/out.log" 2>&1 &
-app=$!
-cleanup_pids+=("$app")
-main="$(timeout 20 xdotool search --sync --onlyvisible --name '^Program Software$' | head -n 1)" ||
-  fail "the main window did not appear"
-world="$(timeout 20 xdotool search --sync --onlyvisible --name '^Simulated world' | head -n 1)" ||
-  fail "the Simulated world window did not appear"
-done_when "pane Servo plug-in!"
+start_program
 
 world_click makeSample
 type_into_dialog "Save As" "$work/sample.sfw"
