@@ -76,14 +76,8 @@ std::FILE* createTemporary(const fs::path& target, fs::path& name) {
     return nullptr;
 }
 
-} // namespace
-
-int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                        bool* notCreated) {
-    bool unused = false;
-    bool& early = notCreated ? *notCreated : unused;
-    early = true;
-    if (path.empty()) return ENOENT;
+// Writes the file through a temporary beside it; `early` stays true while nothing was made.
+int replaceFile(const std::string& path, const void* data, std::size_t size, bool& early) {
     const fs::path target = platform::pathFromUtf8(path);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -110,6 +104,8 @@ int WriteFileAtomically(const std::string& path, const void* data, std::size_t s
     }
     return 0;
 }
+
+} // namespace
 
 std::FILE* OpenRegularFile(const std::string& path, long long& size, int& error) {
     error = 0;
@@ -191,14 +187,8 @@ int createTemporary(const std::string& target, std::string& name) {
     return -1;
 }
 
-} // namespace
-
-int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
-                        bool* notCreated) {
-    bool unused = false;
-    bool& early = notCreated ? *notCreated : unused;
-    early = true;
-    if (path.empty()) return ENOENT;
+// Writes the file through a temporary beside it; `early` stays true while nothing was made.
+int replaceFile(const std::string& path, const void* data, std::size_t size, bool& early) {
     const std::string target = resolved(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -227,6 +217,8 @@ int WriteFileAtomically(const std::string& path, const void* data, std::size_t s
     }
     return 0;
 }
+
+} // namespace
 
 std::FILE* OpenRegularFile(const std::string& path, long long& size, int& error) {
     error = 0;
@@ -257,6 +249,15 @@ std::FILE* OpenRegularFile(const std::string& path, long long& size, int& error)
 }
 
 #endif
+
+int WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
+                        bool* notCreated) {
+    bool unused = false;
+    bool& early = notCreated ? *notCreated : unused;
+    early = true;
+    if (path.empty()) return ENOENT;
+    return replaceFile(path, data, size, early);
+}
 
 std::string FileErrorText(int error) {
     if (error == kNotRegularFile) return "Not a regular file";
