@@ -1,9 +1,9 @@
 #include "FirmwareText.h"
 
+#include "base/AtomicFile.h"
 #include "firmware/FirmwareText.h"
 
 #include <array>
-#include <fstream>
 #include <vector>
 
 namespace servo::bench {
@@ -41,10 +41,7 @@ std::string firmwareText(int records) {
 bool writeFirmwareFile(const std::string& text, const std::string& path, std::uint8_t keyFill) {
     std::vector<std::uint8_t> packed;
     if (!PackFirmwareText(text, keyFill, packed)) return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(packed.data()),
-              static_cast<std::streamsize>(packed.size()));
-    return static_cast<bool>(out.flush());
+    return WriteFileAtomically(path, packed) == 0;
 }
 
 } // namespace servo::bench

@@ -62,7 +62,7 @@ void print(const std::vector<Figure>& figures) {
 int main(int argc, char** argv) {
     Options o;
     std::string child;
-    // Every option takes a value: the loop steps over both.
+    // Every option but --blocking takes a value: the loop steps over both.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         }
         if (a == "--blocking") {
             o.blocking = true;
+            --i; // no value to step over
             continue;
         }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;

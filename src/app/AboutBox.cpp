@@ -10,9 +10,7 @@
 namespace servo::app {
 
 QString backupFolder() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/servoprog/backups")) + QLatin1Char('/');
+    return QDir::cleanPath(QString::fromStdString(DefaultBackupFolder())) + QLatin1Char('/');
 }
 
 QString aboutText(const QString& settingsFile) {

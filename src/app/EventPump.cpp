@@ -73,6 +73,7 @@ public:
     }
     void dropPendingInput() override { inner_->dropPendingInput(); }
     std::string productString() override { return inner_->productString(); }
+    std::string path() const override { return inner_->path(); }
 
 private:
     std::unique_ptr<HidDevice> inner_;

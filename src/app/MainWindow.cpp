@@ -320,13 +320,11 @@ void MainWindow::showModel() {
     advancedPower_->refresh();
     // The panel model decides whether Default and UPF may be used.
     const PanelModel& panel = programmer_->panel();
-    for (const char* name : {ctl::DefaultButton, ctl::UpfButton})
-        if (auto* b = findChild<QPushButton*>(name))
-            b->setEnabled(panel.enabled(name).value_or(true));
-    for (const PageDef& pg : kPages)
-        if (pg.page == shell.page())
-            if (auto* page = pageStack_->findChild<QWidget*>(QString::fromLatin1(pg.name)))
-                pageStack_->setCurrentWidget(page);
+    corner_["default"]->setEnabled(panel.enabled(ctl::DefaultButton).value_or(true));
+    corner_["upf"]->setEnabled(panel.enabled(ctl::UpfButton).value_or(true));
+    // The pages stand in the stack in the order of kPages.
+    for (std::size_t i = 0; i < std::size(kPages); ++i)
+        if (kPages[i].page == shell.page()) pageStack_->setCurrentIndex(static_cast<int>(i));
 }
 
 bool MainWindow::click(const QString& button, bool shift) {

@@ -76,12 +76,11 @@ void PanelBinding::markChanged(const std::vector<std::string>& names) {
                 p.setColor(QPalette::Active, role, colour::changed);
                 p.setColor(QPalette::Inactive, role, colour::changed);
             }
+            // The tooltip says so too: it is written afresh when shown (Tooltips.cpp).
             w->setPalette(p);
-            w->setToolTip(QStringLiteral("Changed, not yet written to the servo"));
         } else {
             w->setPalette(unmarked_[w]);
             unmarked_.erase(w);
-            w->setToolTip({});
         }
     }
 }

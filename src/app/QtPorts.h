@@ -48,7 +48,6 @@ public:
     bool isEnabled() const override { return timer_.isActive(); }
     // The next tick comes `ms` after this one (while the timer runs).
     void setNextInterval(int ms);
-    int interval() const { return timer_.interval(); }
 
 private:
     QTimer timer_;

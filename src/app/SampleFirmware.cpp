@@ -1,11 +1,9 @@
 #include "app/SampleFirmware.h"
 
+#include "base/AtomicFile.h"
 #include "firmware/FirmwareText.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 namespace servo::app {
@@ -50,15 +48,9 @@ bool writeSampleFirmware(const std::string& path, const Settings& settings, std:
         why = "cannot pack the firmware text";
         return false;
     }
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(path, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(packed.data()),
-              static_cast<std::streamsize>(packed.size()));
-    if (!out.flush()) {
+    // Written whole or not at all: no half-written file is left.
+    if (WriteFileAtomically(path, packed) != 0) {
         why = "cannot write " + path;
-        out.close();
-        if (!existed) std::filesystem::remove(path, ec); // no half-written file of ours
         return false;
     }
     return true;

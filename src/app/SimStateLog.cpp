@@ -1,6 +1,7 @@
 #include "app/SimStateLog.h"
 
 #include "app/MainWindow.h"
+#include "app/ObjectNames.h"
 #include "app/QtPorts.h"
 #include "app/SimWorldWindow.h"
 #include "base/Hex.h"
@@ -62,7 +63,7 @@ SimStateLog::SimStateLog(const QString& path, MainWindow& form, sim::SimWorld& w
         settling_ = true;
     };
     // A page shown for a moment only (a preview the next poll tick replaces) is seen too.
-    if (auto* pages = form_.findChild<QStackedWidget*>("cxpgcntrl1"))
+    if (auto* pages = form_.findChild<QStackedWidget*>(objname::PageStack))
         connect(pages, &QStackedWidget::currentChanged, this, [this] { look(false); });
     // Changes made by the user's hand (a slider dragged) show up within a moment. "idle" waits
     // for the program's own event loop: inside a dialog's loop a handler is still under way.
@@ -105,7 +106,7 @@ void SimStateLog::look(bool withFlash) {
     const QWidget* modal = QApplication::activeModalWidget();
     put(QStringLiteral("modal"),
         QStringLiteral("modal ") + (modal ? modal->windowTitle() : QStringLiteral("none")));
-    if (auto* pages = form_.findChild<QStackedWidget*>("cxpgcntrl1"))
+    if (auto* pages = form_.findChild<QStackedWidget*>(objname::PageStack))
         put(QStringLiteral("page"), QStringLiteral("page ") + pages->currentWidget()->objectName());
     const LinkState& link = form_.programmer().link();
     put(QStringLiteral("link"), QStringLiteral("link Family=%1 Name=\"%2\" Ready=%3")

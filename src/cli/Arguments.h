@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/SimDriver.h"
+#include "link/Poll.h"
 
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 namespace servo::cli {
 
 // The poll timer's period: one tick per period while a command waits.
-constexpr int kPollPeriodMs = 300;
+constexpr int kPollPeriodMs = ServoPoll::kIntervalMs;
 
 struct Options {
     std::string command;

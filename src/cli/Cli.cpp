@@ -717,12 +717,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         if (host.micros)
             micros = [&host] { return static_cast<std::int64_t>(host.micros()); };
         else if (o.simInstant)
-            micros = [&counted] {
-                std::int64_t ms = 0;
-                for (int p : counted.pauses)
-                    ms += p;
-                return ms * 1000;
-            };
+            micros = [&counted] { return static_cast<std::int64_t>(counted.totalMs) * 1000; };
         trace.emplace(std::move(micros));
     }
     int code = kDone;

@@ -18,7 +18,6 @@ public:
     Json& str(const std::string& key, const std::string& value) { return add(key, value); }
     Json& num(const std::string& key, long long value) { return add(key, value); }
     Json& boolean(const std::string& key, bool value) { return add(key, value); }
-    Json& null(const std::string& key) { return add(key, nullptr); }
     Json& add(const std::string& key, JsonValue value) {
         j_[key] = std::move(value);
         return *this;

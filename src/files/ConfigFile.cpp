@@ -1,5 +1,6 @@
 #include "files/ConfigFile.h"
 
+#include "base/Ascii.h"
 #include "base/Hex.h"
 #include "crypto/XAes.h"
 
@@ -8,16 +9,6 @@
 
 namespace servo {
 namespace {
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
 
 // Lines end at CR, at LF or at CR LF; a final line break makes no empty last line.
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -38,7 +29,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 // A decimal integer with an optional sign, within 32 bits.
-std::optional<long long> parseDecimal(std::string_view s) {
+std::optional<long long> parseInteger(std::string_view s) {
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
         negative = s[0] == '-';
@@ -90,15 +81,15 @@ std::string BuildConfigText(const std::string& servoName, const std::uint8_t* by
 ConfigTextCheck ParseConfigText(std::string_view text, std::string_view servoName,
                                 std::vector<std::uint8_t>& bytes) {
     const std::vector<std::string_view> lines = splitLines(text);
-    if (lines.empty() || !equalsNoCase(lines[0], ConfigFileMarker))
+    if (lines.empty() || !equalsIgnoringAsciiCase(lines[0], ConfigFileMarker))
         return ConfigTextCheck::NotConfigFile;
     if (lines.size() < 4) return ConfigTextCheck::Incorrect;
 
-    const auto format = parseDecimal(lines[1]);
+    const auto format = parseInteger(lines[1]);
     if (!format || *format != kConfigFileFormat) return ConfigTextCheck::Incorrect;
-    if (!equalsNoCase(lines[2], servoName)) return ConfigTextCheck::Incorrect;
+    if (!equalsIgnoringAsciiCase(lines[2], servoName)) return ConfigTextCheck::Incorrect;
 
-    const auto count = parseDecimal(lines[3]);
+    const auto count = parseInteger(lines[3]);
     if (!count || *count < 0 || *count > kConfigFileMaxCount) return ConfigTextCheck::Incorrect;
     const auto n = static_cast<std::size_t>(*count);
     if (lines.size() < 4 + n) return ConfigTextCheck::Incorrect;

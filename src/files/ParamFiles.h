@@ -1,4 +1,3 @@
-#include "base/FileFilters.h"
 // Open and Save of plain parameter files (.svo), the hidden previews of Save, and the
 // encrypted parameter files (.svc) used by the Shift-held Read and Write.
 #pragma once

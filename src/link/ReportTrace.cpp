@@ -1,12 +1,10 @@
 #include "link/ReportTrace.h"
 
+#include "base/AtomicFile.h"
 #include "base/Hex.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 namespace servo {
 namespace {
@@ -130,12 +128,6 @@ std::vector<TraceEntry> ReportTrace::entries() const {
     return out;
 }
 
-void ReportTrace::clear() {
-    entries_.clear();
-    next_ = 0;
-    total_ = 0;
-}
-
 std::string ReportTrace::line(const TraceEntry& e) {
     char time[24];
     std::snprintf(time, sizeof time, "%10lld", static_cast<long long>(e.micros));
@@ -168,11 +160,8 @@ std::string ReportTrace::text(const std::string& programVersion) const {
 
 bool ReportTrace::save(const std::string& path, const std::string& programVersion,
                        std::string* why) const {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (f) f << text(programVersion);
-    if (f) f.flush();
-    if (!f) {
-        if (why) *why = std::strerror(errno);
+    if (const int error = WriteFileAtomically(path, text(programVersion))) {
+        if (why) *why = FileErrorText(error);
         return false;
     }
     return true;

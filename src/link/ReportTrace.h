@@ -62,7 +62,6 @@ public:
     std::vector<TraceEntry> entries() const;
     // How many older entries the ring let go of.
     std::uint64_t overwritten() const { return total_ - entries_.size(); }
-    void clear();
 
     // The trace as text: a header of '#' lines (program version, adapters), then one line per
     // entry: microseconds, direction, operation, result, the 64 bytes in hex.
@@ -94,8 +93,6 @@ public:
     TracingHidController(HidController& inner, ReportTrace& trace) : inner_(inner), trace_(trace) {}
     void setEvents(Events events) override { inner_.setEvents(std::move(events)); }
     std::unique_ptr<HidDevice> checkOut(std::uint16_t vendor, std::uint16_t product) override;
-
-    ReportTrace& trace() { return trace_; }
 
 private:
     HidController& inner_;

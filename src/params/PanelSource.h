@@ -44,9 +44,6 @@ public:
 
     Kind kind() const { return kind_; }
     bool isPreview() const { return kind_ == Kind::Preview; }
-    const std::string& servoName() const { return servoName_; }
-    const std::string& fileName() const { return fileName_; }
-    const std::string& storedName() const { return storedName_; }
 
     // The user controls whose values differ from those loaded, sorted by name.
     std::vector<std::string> changedControls() const;

@@ -48,8 +48,12 @@ struct SimAdapter {
 // A pause recorder: tests see the pauses without waiting.
 class RecordingClock : public Clock {
 public:
-    void pause(int ms) override { pauses.push_back(ms); }
+    void pause(int ms) override {
+        pauses.push_back(ms);
+        totalMs += ms;
+    }
     std::vector<int> pauses;
+    long long totalMs = 0; // the pauses added up
 };
 
 // A poll timer that only fires when told to.

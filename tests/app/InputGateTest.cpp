@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/EventPump.h"
+#include "sim/SimWorld.h"
 
 namespace {
 
@@ -52,6 +53,18 @@ TEST_F(Window, AWindowClosedWhileAWaitPassesClosesOnceTheHandlerHasReturned) {
     EXPECT_TRUE(form->isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST(PumpingHidController, TheDeviceItHandsOutTellsTheAdaptersPathAndProduct) {
+    // The report trace names the adapter by what the outermost wrapper tells.
+    servo::sim::SimWorld world;
+    const std::string path = world.plugAdapter().path;
+    servo::app::PumpingHidController pump(world);
+    const auto device = pump.checkOut(0x0471, 0x13AA);
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(device->path(), path);
+    EXPECT_EQ(device->productString(), "Servo Adapter");
 }
 
 } // namespace

@@ -257,8 +257,8 @@ TEST(FirmwareUpdate, EraseFramesWaitLongerForTheirReplyThanOtherExchanges) {
     ASSERT_EQ(b.pane.logged.back(), "Success Update!");
     // Boot query, key exchange, two erase frames, one write frame, leave.
     const int quick = servo::readTimeout::kExchangeMs, erase = servo::readTimeout::kEraseMs;
+    static_assert(servo::readTimeout::kEraseMs > servo::readTimeout::kExchangeMs);
     EXPECT_EQ(b.adapter->timeouts, (std::vector<int>{quick, quick, erase, erase, quick, quick}));
-    EXPECT_GT(erase, quick);
 }
 
 TEST(FirmwareUpdate, ReportsCarryThePatternsAndTheLeaveIsNotScrambled) {

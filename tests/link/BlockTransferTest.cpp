@@ -189,9 +189,10 @@ TEST_F(BlockTransfer, RestoringDefaultsWaitsLongerForItsReplyThanOtherTransfers)
     world.queueReply(reply(1, 0));
     world.queueReply(reply(1, 0));
     ASSERT_TRUE(blocks.WriteBlock(cmd::ServoWrite, 0, 95, image));
+    const int quick = readTimeout::kExchangeMs;
+    static_assert(readTimeout::kDefaultMs > readTimeout::kExchangeMs);
     EXPECT_EQ(world.readTimeouts(),
-              (std::vector<int>{readTimeout::kDefaultMs, 250, 250, 250, 250}));
-    EXPECT_GT(readTimeout::kDefaultMs, readTimeout::kExchangeMs);
+              (std::vector<int>{readTimeout::kDefaultMs, quick, quick, quick, quick}));
 }
 
 TEST_F(BlockTransfer, NoAdapterMeansFailureWithoutAReport) {

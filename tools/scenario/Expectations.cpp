@@ -4,16 +4,15 @@
 #include "Commands.h"
 #include "Scene.h"
 
+#include "app/ObjectNames.h"
 #include "base/Hex.h"
 #include "crypto/XAes.h"
 #include "files/Backups.h"
 #include "files/ConfigFile.h"
 
-#include <QLabel>
 #include <QStackedWidget>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -171,7 +170,7 @@ void items(Scene& s, const Args& a) {
 
 void page(Scene& s, const Args& a) {
     a.needSize(1);
-    auto* pages = s.form->findChild<QStackedWidget*>("cxpgcntrl1");
+    auto* pages = s.form->findChild<QStackedWidget*>(app::objname::PageStack);
     if (!pages->findChild<QWidget*>(QString::fromStdString(a[0]))) a.bad("no page named " + a[0]);
     const std::string have = pages->currentWidget()->objectName().toStdString();
     if (have != a[0]) fail("page " + a[0], have);
