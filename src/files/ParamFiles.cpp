@@ -216,15 +216,12 @@ Outcome ParamFiles::ReadConfigFile(std::uint8_t* destination) {
     }
     // The file must carry the attached family's whole image, as the program writes it: the
     // write sends the family's full length, so a short count would send stale bytes with it.
-    const std::size_t whole = ports_.link.Family == family::F438 ? kImage438Size - 1 : kImageSize;
-    if (bytes.size() != whole) {
+    if (bytes.size() != configImageLength(ports_.link.Family)) {
         ports_.pane.appendLine(kIncorrectConfigLine);
         return Outcome::BadInput;
     }
-    if (!bytes.empty()) {
-        if (!destination) return Outcome::BadInput;
-        std::copy(bytes.begin(), bytes.end(), destination);
-    }
+    if (!destination) return Outcome::BadInput;
+    std::copy(bytes.begin(), bytes.end(), destination);
     return Outcome::Done;
 }
 

@@ -20,14 +20,19 @@ constexpr ServoFamily F438 = 438;
 constexpr ServoFamily F760 = 760;
 } // namespace family
 
+// A servo name without the blanks that pad a short one ("*" is stored as a blank too).
+inline std::string TrimmedName(std::string name) {
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
 // The servo on the adapter, as the poll and Read found it.
 struct ServoIdentity {
     ServoFamily family = family::None;
     std::string name;         // as stored, at most 8 characters, padding blanks included
     std::string manufactured; // "year/month/day"
     std::string firmware;     // "V010100", or "V0105" for family 438
-    // The name without the blanks that pad a short one.
-    std::string trimmedName() const { return name.substr(0, name.find_last_not_of(' ') + 1); }
+    std::string trimmedName() const { return TrimmedName(name); }
     // The main window's page that shows it: family 855 has its own.
     const char* page() const { return family == family::F855 ? "UPL" : "AAS"; }
 };

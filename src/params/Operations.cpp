@@ -40,7 +40,8 @@ Outcome ServoOperations::readServo(bool shift, bool quiet) {
         log("Success read parameter!");
         if (shift) {
             log("High Level Read Mode!");
-            p_.writeConfigFile(image.data(), cmd::Image438Length - 1);
+            p_.writeConfigFile(image.data(),
+                               static_cast<unsigned>(configImageLength(family::F438)));
         }
         return Outcome::Done;
     }
@@ -90,7 +91,7 @@ Outcome ServoOperations::readFamilyFromQuery(bool shift, bool quiet) {
     log("Success read parameter!");
     if (shift && found == family::F850) {
         log("High Level Read Mode!");
-        p_.writeConfigFile(image.data(), cmd::ImageLength);
+        p_.writeConfigFile(image.data(), static_cast<unsigned>(configImageLength(family::F850)));
     }
     return Outcome::Done;
 }

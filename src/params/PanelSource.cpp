@@ -5,14 +5,9 @@
 namespace servo {
 namespace {
 
-// Names are kept as stored: "*" shows as a blank, and a short name is padded with them.
-std::string shownName(std::string name) {
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
-
-std::string changedText(std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " changed value" : " changed values") + " not yet written";
+// "1 changed value", "2 changed values".
+std::string changedValues(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " changed value" : " changed values");
 }
 
 } // namespace
@@ -74,7 +69,7 @@ bool PanelSource::hasUnwrittenChanges() const {
 
 std::string PanelSource::statusText(const LinkState& link) const {
     const std::size_t changed = changedControls().size();
-    const std::string servo = shownName(servoName_);
+    const std::string servo = TrimmedName(servoName_);
     std::string text;
     switch (kind_) {
     case Kind::Start:
@@ -85,8 +80,8 @@ std::string PanelSource::statusText(const LinkState& link) const {
         break;
     case Kind::File: {
         text = "Panel: values from file " + fileName_;
-        const std::string stored = shownName(storedName_);
-        const std::string attached = shownName(link.ServoName);
+        const std::string stored = TrimmedName(storedName_);
+        const std::string attached = TrimmedName(link.ServoName);
         if (!stored.empty() && !attached.empty() && link.AdapterReady && stored != attached)
             text += ", saved from servo " + stored + ", not " + attached;
         break;
@@ -101,13 +96,13 @@ std::string PanelSource::statusText(const LinkState& link) const {
         text = "Panel: not what the servo holds, a file was written to it; read the servo";
         break;
     }
-    if (changed > 0) text += "; " + changedText(changed);
+    if (changed > 0) text += "; " + changedValues(changed) + " not yet written";
     return text;
 }
 
 std::string PanelSource::exitQuestion() const {
     const std::size_t n = changedControls().size();
-    return "The panel has " + std::to_string(n) + (n == 1 ? " changed value" : " changed values") +
+    return "The panel has " + changedValues(n) +
            " not yet written to a servo. Close the program and lose " + (n == 1 ? "it?" : "them?");
 }
 

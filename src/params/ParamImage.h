@@ -22,6 +22,12 @@ constexpr std::size_t kFrame438Size = 23; // family 438 as written: 0xA9, 21 byt
 // A servo's parameter block as bytes in its family's layout. Big enough for every family.
 using ParamImage = std::array<std::uint8_t, kImageSize>;
 
+// The bytes an encrypted parameter file of the family carries: the whole image, but for
+// family 438 its first 21 bytes (the 22nd is never written).
+constexpr std::size_t configImageLength(ServoFamily family) {
+    return family == family::F438 ? kImage438Size - 1 : kImageSize;
+}
+
 using PanelDecoder = bool (*)(PanelModel& panel, std::span<const std::uint8_t> image);
 using PanelEncoder = bool (*)(PanelModel& panel, std::span<std::uint8_t> image);
 

@@ -239,18 +239,20 @@ void answerSave(Scene& s, const Args& a) {
     answerFile(s, a, ScriptedDialogs::Kind::Save);
 }
 
-void answerWarning(Scene& s, const Args& a) {
+// A yes or no for the next question of the kind.
+void answerYesNo(Scene& s, const Args& a, ScriptedDialogs::Kind kind) {
     ScriptedDialogs::Answer answer{};
-    answer.kind = ScriptedDialogs::Kind::Warning;
+    answer.kind = kind;
     answer.yes = a.yesNo(0);
     queueAnswer(s, a, answer, 1);
 }
 
+void answerWarning(Scene& s, const Args& a) {
+    answerYesNo(s, a, ScriptedDialogs::Kind::Warning);
+}
+
 void answerExit(Scene& s, const Args& a) {
-    ScriptedDialogs::Answer answer{};
-    answer.kind = ScriptedDialogs::Kind::Exit;
-    answer.yes = a.yesNo(0);
-    queueAnswer(s, a, answer, 1);
+    answerYesNo(s, a, ScriptedDialogs::Kind::Exit);
 }
 
 void answersLoose(Scene& s, const Args& a) {

@@ -11,7 +11,8 @@
 namespace sfwpack {
 namespace {
 
-constexpr std::size_t kMaxRecordData = 16; // what one bootloader frame carries
+// Longer data records are split into records of this many bytes, as objcopy writes them.
+constexpr std::size_t kSplitRecordData = 16;
 
 struct Line {
     std::string body, end; // the text and its own line break
@@ -110,15 +111,15 @@ Prepared PreparePlainFirmware(const std::string& text) {
                               "be written over each other");
             }
             if (address + count > 0x10000u) return refuse("the data runs past address FFFF");
-            if (count <= kMaxRecordData) {
+            if (count <= kSplitRecordData) {
                 p.text += body + lines[i].end;
                 break;
             }
             ++longRecords;
             if (!firstLong) firstLong = i + 1;
             lastLong = i + 1;
-            for (std::size_t at = 0; at < count; at += kMaxRecordData) {
-                const std::size_t n = std::min(kMaxRecordData, count - at);
+            for (std::size_t at = 0; at < count; at += kSplitRecordData) {
+                const std::size_t n = std::min(kSplitRecordData, count - at);
                 p.text +=
                     servo::HexRecord(0x00, static_cast<std::uint16_t>(address + at), data + at, n) +
                     (lines[i].end.empty() ? std::string("\r\n") : lines[i].end);

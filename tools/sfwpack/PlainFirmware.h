@@ -8,9 +8,6 @@
 
 namespace sfwpack {
 
-// The largest firmware file the programmer opens.
-constexpr std::size_t kMaxPackedBytes = 16u << 20;
-
 struct Prepared {
     bool ok = false;
     std::string text;  // the text to pack (when ok)

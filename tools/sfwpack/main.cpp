@@ -15,6 +15,7 @@
 #include "base/Platform.h"
 #include "base/Settings.h"
 #include "crypto/XAes.h"
+#include "firmware/FirmwareFile.h"
 #include "firmware/FirmwareText.h"
 #include "servoprog_version.h"
 
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
             status = fail(in + " " + prepared.error + "; nothing was written");
         } else if (!servo::PackFirmwareText(prepared.text, *fill, output)) {
             status = fail("cannot encrypt " + in);
-        } else if (output.size() > sfwpack::kMaxPackedBytes) {
+        } else if (output.size() > servo::kMaxFirmwareFileBytes) {
             status = fail(in + " makes a firmware file of " + std::to_string(output.size()) +
                           " bytes, above the 16 MiB the programmer opens; nothing was written");
         } else if (!prepared.note.empty()) {
