@@ -191,12 +191,7 @@ class SimDoctorSystem : public DoctorSystem {
 public:
     explicit SimDoctorSystem(SimDriver& sim) : sim_(sim) {}
 
-    std::vector<Node> adapters() override {
-        std::vector<Node> out;
-        for (const auto& a : sim_.list())
-            out.push_back({a.path, a.product});
-        return out;
-    }
+    std::vector<Node> adapters() override { return sim_.list(); }
     std::unique_ptr<HidDevice> open(const std::string& path, int& error) override {
         bool denied = false;
         HidController::Events events;

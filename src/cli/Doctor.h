@@ -5,6 +5,7 @@
 
 #include "base/Ports.h"
 #include "base/Settings.h"
+#include "cli/DeviceSource.h"
 
 #include <memory>
 #include <optional>
@@ -20,10 +21,8 @@ namespace servo::cli {
 
 class DoctorSystem {
 public:
-    struct Node {
-        std::string path;    // the hidraw node (or the simulator's name)
-        std::string product; // the USB product string as enumerated, UTF-8
-    };
+    // The hidraw node (or the simulator's name) and the USB product string, UTF-8.
+    using Node = ListedAdapter;
     virtual ~DoctorSystem() = default;
     // Every HID device with the adapter's vendor and product.
     virtual std::vector<Node> adapters() = 0;

@@ -1,6 +1,8 @@
 // The doctor's view of the real system: adapters through hidapi; on Linux also the device
 // node's access and the udev rule that grants it.
+#include "base/Ascii.h"
 #include "cli/Doctor.h"
+#include "cli/HidapiSource.h"
 #include "link/Attachment.h"
 #include "link/Commands.h"
 #include "link/HidapiController.h"
@@ -28,23 +30,14 @@ class HidapiDoctorSystem : public DoctorSystem {
 public:
     explicit HidapiDoctorSystem(Clock& clock) : hid_(clock) {}
 
-    std::vector<Node> adapters() override {
-        std::vector<Node> out;
-        hid_device_info* all = hid_enumerate(kAdapterVendor, kAdapterProduct);
-        for (hid_device_info* d = all; d; d = d->next)
-            if (d->path) out.push_back({d->path, wideToUtf8(d->product_string)});
-        hid_free_enumeration(all);
-        return out;
-    }
+    std::vector<Node> adapters() override { return ListHidapiAdapters(); }
 
     std::unique_ptr<HidDevice> open(const std::string& path, int& error) override {
         error = 0;
-#ifdef __linux__
-        if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-            error = errno;
+        if (permissionDenied(path)) {
+            error = errno == EPERM ? EPERM : EACCES;
             return nullptr;
         }
-#endif
         errno = 0;
         auto device = hid_.openPath(path);
         if (!device) error = errno ? errno : EIO;
@@ -73,8 +66,7 @@ public:
                 std::stringstream text;
                 text << f.rdbuf();
                 std::string s = text.str();
-                std::transform(s.begin(), s.end(), s.begin(),
-                               [](unsigned char c) { return std::tolower(c); });
+                std::transform(s.begin(), s.end(), s.begin(), asciiLower);
                 if (s.find("0471") != std::string::npos && s.find("13aa") != std::string::npos)
                     return entry.path().string();
             }

@@ -21,6 +21,10 @@ void HidapiSource::pump() {
 }
 
 std::vector<ListedAdapter> HidapiSource::list() {
+    return ListHidapiAdapters();
+}
+
+std::vector<ListedAdapter> ListHidapiAdapters() {
     std::vector<ListedAdapter> out;
     hid_device_info* all = hid_enumerate(kAdapterVendor, kAdapterProduct);
     for (hid_device_info* d = all; d; d = d->next)

@@ -7,6 +7,9 @@
 
 namespace servo::cli {
 
+// The adapters hidapi enumerates now.
+std::vector<ListedAdapter> ListHidapiAdapters();
+
 class HidapiSource : public DeviceSource {
 public:
     explicit HidapiSource(Clock& clock) : hid_(clock) {}

@@ -60,30 +60,6 @@ void xorBlock(std::uint8_t* dst, const std::uint8_t* src) {
         dst[i] ^= src[i];
 }
 
-// Writes the header block and the CBC body of src (n bytes) into dst.
-bool encryptStream(std::FILE* src, std::FILE* dst, long n, const aes_ctx& cx) {
-    std::uint8_t block[kAesBlock];
-    const auto len = static_cast<std::uint32_t>(n);
-    for (int i = 0; i < 4; ++i)
-        block[i] = static_cast<std::uint8_t>(len >> (8 * i));
-    std::fill(block + 4, block + kAesBlock, HeaderMarkerByte);
-    if (!TXAes::aes_enc_blk(block, block, cx)) return false;
-    if (std::fwrite(block, 1, kAesBlock, dst) != kAesBlock) return false;
-
-    std::uint8_t chain[kAesBlock];
-    std::memcpy(chain, FileBodyIV.data(), kAesBlock);
-    for (long remaining = n; remaining > 0;) {
-        const std::size_t want = std::min<long>(remaining, kAesBlock);
-        std::memset(block, 0, kAesBlock);
-        if (std::fread(block, 1, want, src) != want) return false;
-        xorBlock(block, chain);
-        if (!TXAes::aes_enc_blk(block, chain, cx)) return false;
-        if (std::fwrite(chain, 1, kAesBlock, dst) != kAesBlock) return false;
-        remaining -= static_cast<long>(want);
-    }
-    return true;
-}
-
 } // namespace
 
 void TXAes::SetKeyLen(int len) {
@@ -141,10 +117,17 @@ bool TXAes::AESEncFile(const char* srcPath, const char* dstPath, const std::uint
     FilePtr dst(platform::openFile(dstPath, "wb"));
     if (!dst) return false;
 
-    aes_ctx cx;
+    // The whole source, as its size tells it (a source that gives fewer bytes fails), packed
+    // as AESEncMem packs it.
     const long n = GetFileSize(src.get());
-    bool ok = n >= 0 && n <= INT32_MAX && aes_enc_key(key, keyLen_, cx) &&
-              encryptStream(src.get(), dst.get(), n, cx);
+    std::vector<std::uint8_t> plain, packed;
+    bool ok = n >= 0 && n <= INT32_MAX;
+    if (ok) {
+        plain.resize(static_cast<std::size_t>(n));
+        ok = std::fread(plain.data(), 1, plain.size(), src.get()) == plain.size();
+    }
+    ok = ok && AESEncMem(plain.data(), plain.size(), packed, key) &&
+         std::fwrite(packed.data(), 1, packed.size(), dst.get()) == packed.size();
     ok = closeChecked(dst) && ok;
     if (!ok && !existed) std::filesystem::remove(platform::pathFromUtf8(dstPath), ec);
     return ok;

@@ -66,26 +66,6 @@ private:
     std::weak_ptr<bool> ownerAlive_;
 };
 
-// True when the device exists but this user may not read and write it.
-bool permissionDenied(const std::string& path) {
-#ifdef __linux__
-    if (::access(path.c_str(), R_OK | W_OK) == 0) return false;
-    return errno == EACCES || errno == EPERM;
-#elif defined(_WIN32)
-    // hidapi's Windows paths are device interface names in ASCII.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
-    }
-    return GetLastError() == ERROR_ACCESS_DENIED;
-#else
-    (void)path;
-    return false;
-#endif
-}
-
 #ifdef __linux__
 struct Ids {
     std::uint16_t vendor = 0, product = 0;
@@ -117,6 +97,25 @@ Ids idsOf(udev_device* dev) {
 #endif
 
 } // namespace
+
+bool permissionDenied(const std::string& path) {
+#ifdef __linux__
+    if (::access(path.c_str(), R_OK | W_OK) == 0) return false;
+    return errno == EACCES || errno == EPERM;
+#elif defined(_WIN32)
+    // hidapi's Windows paths are device interface names in ASCII.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_ACCESS_DENIED;
+#else
+    (void)path;
+    return false;
+#endif
+}
 
 std::string wideToUtf8(const wchar_t* w) {
     std::string out;

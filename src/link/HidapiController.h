@@ -19,6 +19,8 @@ namespace servo {
 
 // A wide string from hidapi (a product name) as UTF-8.
 std::string wideToUtf8(const wchar_t* text);
+// True when the device exists but this user may not read and write it.
+bool permissionDenied(const std::string& path);
 
 class HidapiController : public HidController {
 public:
