@@ -94,6 +94,12 @@ private:
         id.name = id.trimmedName();
         return id;
     }
+    // A parameter as a line of text: its name in a column of 13, then its value.
+    std::string parameterLine(const PlainParam& p) {
+        std::string name = p.name;
+        name.resize(std::max<std::size_t>(name.size() + 1, 13), ' ');
+        return name + PlainText(panel(), p);
+    }
     std::string who() {
         const ServoIdentity id = identity();
         return id.name + " (" + familyText(id.family) + ")";
@@ -126,13 +132,7 @@ private:
 int Session::fail(const Result& outcome) {
     for (const auto& text : outcome.toPrint)
         err_.line(text);
-    if (o_.json) {
-        Json j;
-        j.boolean("ok", false)
-            .num("exit", outcome.exit)
-            .add("errors", Json::strings(outcome.errors));
-        emit(std::move(j));
-    }
+    if (o_.json) emit(failureJson(outcome.exit, outcome.errors));
     return outcome.exit;
 }
 
@@ -431,11 +431,8 @@ int Session::show() {
             .add("parameters", Json::array(items));
         emit(std::move(j));
     } else {
-        for (const auto& p : params) {
-            std::string name = p.name;
-            name.resize(std::max<std::size_t>(name.size() + 1, 13), ' ');
-            say(name + PlainText(panel(), p));
-        }
+        for (const auto& p : params)
+            say(parameterLine(p));
     }
     return kDone;
 }
@@ -488,11 +485,8 @@ int Session::set() {
             .add("notes", Json::strings(notes));
         emit(std::move(j));
     } else {
-        for (const PlainParam* p : changed) {
-            std::string name = p->name;
-            name.resize(std::max<std::size_t>(name.size() + 1, 13), ' ');
-            say(name + PlainText(panel(), *p));
-        }
+        for (const PlainParam* p : changed)
+            say(parameterLine(*p));
     }
     return kDone;
 }
@@ -567,13 +561,7 @@ int Session::updateStopped(int signal, const std::string& file) {
         "firmware now: only its bootloader answers, so its model cannot be read. Flash it "
         "again with: servoprog-cli flash " +
         file + " --yes";
-    err_.line("servoprog-cli: " + text);
-    if (o_.json) {
-        Json j;
-        j.boolean("ok", false).num("exit", exit).add("errors", Json::strings({text}));
-        emit(std::move(j));
-    }
-    return exit;
+    return fail(exit, text);
 }
 
 Result Session::writeAndVerify(const std::string& file) {
@@ -680,13 +668,7 @@ int runCli(const std::vector<std::string>& args, CliHost& host) {
         // With --json among the arguments, the error is an object on standard output too.
         const auto end = std::find(args.begin(), args.end(), "--");
         if (std::find(args.begin(), end, "--json") != end)
-            host.out << Json()
-                            .boolean("ok", false)
-                            .num("exit", kBadInput)
-                            .add("errors", Json::strings({*error}))
-                            .text()
-                     << '\n'
-                     << std::flush;
+            host.out << failureJson(kBadInput, {*error}).text() << '\n' << std::flush;
         return finished(host, kBadInput);
     }
     if (o.help) {

@@ -24,6 +24,12 @@ Result failure(int exit, const std::string& text) {
     return {exit, {text}, {"servoprog-cli: " + text}};
 }
 
+Json failureJson(int exit, const std::vector<std::string>& errors) {
+    Json j;
+    j.boolean("ok", false).num("exit", exit).add("errors", Json::strings(errors));
+    return j;
+}
+
 std::string backupTime(const std::string& t) {
     return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2) + " " + t.substr(9, 2) +
            ":" + t.substr(11, 2) + ":" + t.substr(13, 2);

@@ -4,6 +4,7 @@
 
 #include "base/Outcome.h"
 #include "cli/Cli.h"
+#include "cli/Json.h"
 #include "link/LinkState.h"
 
 #include <string>
@@ -23,6 +24,8 @@ struct Result {
 
 // A failure the command line itself finds; its text names the program on standard error.
 Result failure(int exit, const std::string& text);
+// A failure as a JSON object: {"ok": false, "exit": N, "errors": [...]}.
+Json failureJson(int exit, const std::vector<std::string>& errors);
 
 // "YYYYMMDD-HHMMSS" as "YYYY-MM-DD HH:MM:SS".
 std::string backupTime(const std::string& t);
