@@ -82,8 +82,11 @@ std::optional<std::string> QtFileDialogs::saveFile(const std::string& filter, in
                      std::exchange(nextFolder_, {}));
 }
 
-bool ChosenFiles::isParameterFile(const QString& path) {
-    return QFileInfo(path).suffix().compare(QLatin1String("svo"), Qt::CaseInsensitive) == 0;
+FileKind fileKind(const QString& path) {
+    const QString ext = QFileInfo(path).suffix();
+    if (ext.compare(QLatin1String("svo"), Qt::CaseInsensitive) == 0) return FileKind::Parameters;
+    if (ext.compare(QLatin1String("sfw"), Qt::CaseInsensitive) == 0) return FileKind::Firmware;
+    return FileKind::None;
 }
 
 std::optional<std::string> ChosenFiles::openFile(const std::string& filter, int filterIndex) {
@@ -103,7 +106,8 @@ std::optional<std::string> ChosenFiles::used(std::optional<std::string> path) {
     if (path && remember_) {
         const QString p = QString::fromStdString(*path);
         Preferences::setLastFolder(QFileInfo(p).absolutePath());
-        if (isParameterFile(p)) Preferences::addRecentFile(p);
+        // A parameter file goes into the recent list when it is opened or saved.
+        if (fileKind(p) == FileKind::Parameters) Preferences::addRecentFile(p);
     }
     return path;
 }

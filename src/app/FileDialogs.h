@@ -36,6 +36,11 @@ private:
     std::string nextFolder_;
 };
 
+// What a file is by its extension (either letter case): a parameter file (".svo"), a
+// firmware file (".sfw"), or neither.
+enum class FileKind { None, Parameters, Firmware };
+FileKind fileKind(const QString& path);
+
 class ChosenFiles : public FileDialogPort {
 public:
     // `remember`: the files used go into the user's preferences (last folder, recent list).
@@ -48,9 +53,6 @@ public:
     std::optional<std::string> openFile(const std::string& filter, int filterIndex) override;
     std::optional<std::string> saveFile(const std::string& filter, int filterIndex) override;
     void startNextIn(const std::string& folder) override { dialogs_.startNextIn(folder); }
-
-    // A parameter file (".svo") goes into the recent list when it is opened or saved.
-    static bool isParameterFile(const QString& path);
 
 private:
     std::optional<std::string> used(std::optional<std::string> path);

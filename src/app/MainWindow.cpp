@@ -604,15 +604,8 @@ void MainWindow::openRecent(const QString& path) {
     useFile(path);
 }
 
-MainWindow::FileKind MainWindow::kindOfFile(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("svo")) return FileKind::Parameters;
-    if (ext == QLatin1String("sfw")) return FileKind::Firmware;
-    return FileKind::None;
-}
-
 bool MainWindow::useFile(const QString& path) {
-    const FileKind kind = kindOfFile(path);
+    const FileKind kind = fileKind(path);
     if (kind == FileKind::None) return false;
     // The file answers the operation's own question, so the operation runs as if the user
     // had chosen it in the dialog: every check and question of it still applies.
@@ -632,12 +625,12 @@ QString draggedFile(const QMimeData* data) {
 } // namespace
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
-    if (kindOfFile(draggedFile(e->mimeData())) != FileKind::None) e->acceptProposedAction();
+    if (fileKind(draggedFile(e->mimeData())) != FileKind::None) e->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* e) {
     const QString path = draggedFile(e->mimeData());
-    if (kindOfFile(path) == FileKind::None) return;
+    if (fileKind(path) == FileKind::None) return;
     e->acceptProposedAction();
     // Run after the drop is finished: the drag's source is not kept waiting for an operation
     // that may block or ask questions.

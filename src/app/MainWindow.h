@@ -98,8 +98,6 @@ public:
     // with it. It goes where the file dialog's answer goes, so every check and question of
     // the operation still applies. False for any other file.
     bool useFile(const QString& path);
-    enum class FileKind { None, Parameters, Firmware };
-    static FileKind kindOfFile(const QString& path);
     // A file of the recent list; one that is gone is taken off the list.
     void openRecent(const QString& path);
     // The recent parameter files, each opening as Open does, and "Clear list".
