@@ -217,15 +217,6 @@ void useUtf8Console() {
 #endif
 }
 
-fs::path userSettingsDir() {
-#ifdef _WIN32
-    const fs::path base = knownFolder(L"APPDATA");
-#else
-    const fs::path base = xdgFolder("XDG_CONFIG_HOME", ".config");
-#endif
-    return base.empty() ? base : base / "servoprog";
-}
-
 fs::path userDataDir() {
 #ifdef _WIN32
     const fs::path base = knownFolder(L"LOCALAPPDATA");

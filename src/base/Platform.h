@@ -48,11 +48,9 @@ bool stderrIsTerminal();
 // Makes the console take and show UTF-8 until the program ends (Windows); nothing elsewhere.
 void useUtf8Console();
 
-// The user's own folders for this program (created by whoever writes into them):
-// settings  $XDG_CONFIG_HOME/servoprog (~/.config/servoprog), %APPDATA%\servoprog;
-// data      $XDG_DATA_HOME/servoprog (~/.local/share/servoprog), %LOCALAPPDATA%\servoprog.
-// Empty when the system names no home folder.
-std::filesystem::path userSettingsDir();
+// The user's own data folder for this program (created by whoever writes into it):
+// $XDG_DATA_HOME/servoprog (~/.local/share/servoprog), %LOCALAPPDATA%\servoprog. Empty
+// when the system names no home folder.
 std::filesystem::path userDataDir();
 // Where backups of the servo's parameters go: "backups" in the user's data folder.
 std::filesystem::path userBackupDir();

@@ -54,16 +54,12 @@ TEST(Platform, ExecutableDirHoldsThisTest) {
 
 TEST(Platform, UserFoldersFollowTheSystemsVariables) {
 #ifdef _WIN32
-    setVariable("APPDATA", "C:\\Users\\u\\AppData\\Roaming");
     setVariable("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
-    EXPECT_EQ(platform::userSettingsDir(), fs::path("C:\\Users\\u\\AppData\\Roaming\\servoprog"));
     EXPECT_EQ(platform::userBackupDir(),
               fs::path("C:\\Users\\u\\AppData\\Local\\servoprog\\backups"));
 #else
     setVariable("HOME", "/home/u");
-    setVariable("XDG_CONFIG_HOME", "/xdg/config");
     setVariable("XDG_DATA_HOME", "relative/is/ignored");
-    EXPECT_EQ(platform::userSettingsDir(), fs::path("/xdg/config/servoprog"));
     EXPECT_EQ(platform::userDataDir(), fs::path("/home/u/.local/share/servoprog"));
     EXPECT_EQ(platform::userBackupDir(), fs::path("/home/u/.local/share/servoprog/backups"));
 #endif
