@@ -23,50 +23,62 @@ constexpr const char* kDamaged = "Error Update-03 Firmware file is damaged.";
 struct Outcome {
     const char* name;
     std::function<void(Bench&)> arrange;
-    Lines lines; // every line logged, progress figures included, in order
-    bool leave;  // BootLeave sent
-    bool timer;  // poll timer running afterwards
+    Lines lines;           // every line logged, progress figures included, in order
+    bool leave;            // BootLeave sent
+    bool timer;            // poll timer running afterwards
+    servo::Outcome result; // what the update returns
 };
 
 TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
+    // The last column: what each row comes to for a front end. The bench's servo has not answered a
+    // poll, so a bootloader that does not answer means no servo.
+    using servo::Outcome::BadInput, servo::Outcome::Cancelled, servo::Outcome::Done,
+        servo::Outcome::NoDevice, servo::Outcome::Refused;
     const Outcome outcomes[] = {
         {"adapter not ready",
          [](Bench& b) { b.link.AdapterReady = false; },
          {"Error :Please check connect of module!"},
          false,
-         false},
+         false,
+         NoDevice},
         {"poll busy after a failed tick",
          [](Bench& b) { b.link.PollBusy = true; },
          {"Error :Please check connect of module!"},
          false,
-         false},
+         false,
+         NoDevice},
         {"boot query read fails",
          [](Bench& b) { b.adapter->failReadAfter.insert(cmd::BootQuery); },
          {"Boot Version:ERROR!"},
          true,
-         true},
+         true,
+         NoDevice},
         {"boot query refused",
          [](Bench& b) { b.adapter->refuse.insert(cmd::BootQuery); },
          {"Boot Version:ERROR!"},
          true,
-         true},
+         true,
+         NoDevice},
         {"version starts with lower-case v",
          [](Bench& b) { b.boot.setVersion("v1.2"); },
          {"Boot Version:ERROR!"},
          true,
-         true},
+         true,
+         NoDevice},
         {"boot version too old",
          [](Bench& b) { b.boot.setVersion("V0.2"); },
          {"Boot Version:V0.2",
           "Boot Version is too old, Can't update.Please use v1.1 software to update."},
          true,
-         true},
+         true,
+         Refused},
         // Nothing was erased: the bootloader is left and the poll goes on, without a line.
         {"file dialog cancelled",
          [](Bench& b) { b.files.answers.push_back(std::nullopt); },
          {kVersion},
          true,
-         true},
+         true,
+         Cancelled},
         {"key exchange refused",
          [](Bench& b) {
              b.chooseFirmware(smallFirmware());
@@ -74,7 +86,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, "Error Update-01 please check connect."},
          true,
-         true},
+         true,
+         Refused},
         {"key exchange read fails",
          [](Bench& b) {
              b.chooseFirmware(smallFirmware());
@@ -82,14 +95,16 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, "Error Update-01 please check connect."},
          true,
-         true},
+         true,
+         Refused},
         {"header without @",
          [](Bench& b) {
              b.chooseFirmware({"$1234SV-1234", "$0800"});
          },
          {kVersion, kDamaged, "-->line 1: header line has no \"@\""},
          true,
-         true},
+         true,
+         BadInput},
         {"identity differs",
          [](Bench& b) {
              b.boot.setIdentity(0x12, 0x35);
@@ -97,7 +112,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, "Error 1030:Firmware is incorrect."},
          true,
-         true},
+         true,
+         BadInput},
         {"model differs",
          [](Bench& b) {
              b.link.ServoName = "SV-1235";
@@ -105,7 +121,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, "Error 1031:Firmware is incorrect."},
          true,
-         true},
+         true,
+         BadInput},
         {"warning answered No",
          [](Bench& b) {
              b.link.Family = servo::family::None;
@@ -115,14 +132,16 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, "Error 1032:Firmware upgrade is terminated."},
          true,
-         true},
+         true,
+         Cancelled},
         {"damaged file",
          [](Bench& b) {
              b.chooseFirmware({"$1234SV-1234 @", "$08X0"});
          },
          {kVersion, kDamaged, "-->line 2: erase line is not hexadecimal"},
          true,
-         true},
+         true,
+         BadInput},
         {"erase frame not acknowledged",
          [](Bench& b) {
              b.chooseFirmware(smallFirmware());
@@ -130,7 +149,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, kUpdating, "Error Update-02 Erase error.", kCheckConnect},
          true,
-         false},
+         false,
+         Refused},
         {"write frame not acknowledged",
          [](Bench& b) {
              b.chooseFirmware(smallFirmware());
@@ -140,7 +160,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          {kVersion, kUpdating, "0%", "25%", "Error Update-02 Write error.", "-->0x1d at 2 line",
           kCheckConnect},
          true,
-         false},
+         false,
+         Refused},
         {"write acknowledgement lost",
          [](Bench& b) {
              b.chooseFirmware({"#1234SV-1234 @", record(0x0010, {1, 2, 3, 4})});
@@ -149,7 +170,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          {kVersion, kUpdating, "0%", "Error Update-02 Write error.", "-->0x00 at 1 line",
           kCheckConnect},
          true,
-         false},
+         false,
+         Refused},
         {"adapter removed while the warning is open",
          [](Bench& b) {
              b.link.Family = servo::family::None;
@@ -160,7 +182,8 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, kUpdating, "Error Update-02 Erase error.", kCheckConnect},
          false,
-         false},
+         false,
+         Refused},
         // The key exchange sends and reads nothing; only the first frame notices.
         {"adapter removed while the file dialog is open",
          [](Bench& b) {
@@ -169,45 +192,20 @@ TEST(FirmwareUpdate, EveryOutcomeLogsItsLinesLeavesAndSetsThePoll) {
          },
          {kVersion, kUpdating, "Error Update-02 Erase error.", kCheckConnect},
          false,
-         false},
+         false,
+         Refused},
         {"all lines sent",
          [](Bench& b) { b.chooseFirmware(smallFirmware()); },
          {kVersion, kUpdating, "0%", "25%", "50%", "75%", "Success Update!"},
          true,
-         true},
-    };
-    // What each row comes to for a front end. The bench's servo has not answered a poll, so
-    // a bootloader that does not answer means no servo.
-    using servo::Outcome::BadInput, servo::Outcome::Cancelled, servo::Outcome::Done,
-        servo::Outcome::NoDevice, servo::Outcome::Refused;
-    const std::map<std::string, servo::Outcome> results = {
-        {"adapter not ready", NoDevice},
-        {"poll busy after a failed tick", NoDevice},
-        {"boot query read fails", NoDevice},
-        {"boot query refused", NoDevice},
-        {"version starts with lower-case v", NoDevice},
-        {"boot version too old", Refused},
-        {"file dialog cancelled", Cancelled},
-        {"key exchange refused", Refused},
-        {"key exchange read fails", Refused},
-        {"header without @", BadInput},
-        {"identity differs", BadInput},
-        {"model differs", BadInput},
-        {"warning answered No", Cancelled},
-        {"damaged file", BadInput},
-        {"erase frame not acknowledged", Refused},
-        {"write frame not acknowledged", Refused},
-        {"write acknowledgement lost", Refused},
-        {"adapter removed while the warning is open", Refused},
-        {"adapter removed while the file dialog is open", Refused},
-        {"all lines sent", Done},
+         true,
+         Done},
     };
     for (const auto& o : outcomes) {
         SCOPED_TRACE(o.name);
         Bench b;
         o.arrange(b);
-        EXPECT_EQ(b.update.imgUPFClick(), results.at(o.name))
-            << servo::describe(results.at(o.name));
+        EXPECT_EQ(b.update.imgUPFClick(), o.result) << servo::describe(o.result);
         EXPECT_EQ(b.pane.logged, o.lines);
         EXPECT_EQ(b.leaveSent(), o.leave);
         EXPECT_EQ(b.boot.leaves(), o.leave ? 1 : 0) << "the leave pattern reached the bootloader";
